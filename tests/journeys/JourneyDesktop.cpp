@@ -234,9 +234,9 @@ bool JourneyDesktop::startWaylandDesktop(bool realPortal)
         return false;
     }
     // The real portal's wlroots backend casts this compositor, which renders without a GPU, through the
-    // journeys' preload.
+    // journeys' preload, and sends pictures while a Wayland and an X client animate.
     m_sway = std::make_unique<HeadlessSwayDesktop>(*m_pipeWire, HeadlessSwayDesktop::Options { .width = 1280, .height = 800, .xwayland = true,
-        .portal = realPortal, .portalBackendPreload = realPortal ? environmentPath("KV_WLR_PORTAL_PRELOAD") : std::filesystem::path() });
+        .portal = realPortal, .animatedClients = realPortal, .portalBackendPreload = realPortal ? environmentPath("KV_WLR_PORTAL_PRELOAD") : std::filesystem::path() });
     if (!m_sway->started()) {
         m_failure = "the Wayland desktop (scripts/install-deps installs sway, xwayland and grim): " + m_sway->failure();
         return false;

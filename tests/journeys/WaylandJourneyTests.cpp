@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -19,6 +18,16 @@ namespace waylandJourneyTests {
 using namespace kestrovane;
 
 namespace {
+
+// The background the cast must show.
+constexpr std::uint32_t background = 0x1133DD;
+
+// The colour (0xRRGGBB) of a picture's pixel.
+std::uint32_t colourAt(const BgraFrame& picture, int x, int y)
+{
+    const std::uint8_t* pixel = picture.row(y) + static_cast<std::size_t>(x) * 4;
+    return std::uint32_t { pixel[2] } << 16 | std::uint32_t { pixel[1] } << 8 | pixel[0];
+}
 
 bool installed(const char* program)
 {
@@ -31,7 +40,7 @@ bool installed(const char* program)
 // wlroots backend, our portal client and our PipeWire consumer, and the picture the compositor shows.
 TEST(WaylandJourney, ARealCompositorsScreenCastReachesThePicturesThroughThePortal)
 {
-    for (const char* program : { "/usr/bin/sway", "/usr/libexec/xdg-desktop-portal", "/usr/libexec/xdg-desktop-portal-wlr", "/usr/bin/pipewire" }) {
+    for (const char* program : { "/usr/bin/sway", "/usr/libexec/xdg-desktop-portal", "/usr/libexec/xdg-desktop-portal-wlr", "/usr/bin/pipewire", "/usr/bin/weston-presentation-shm" }) {
         if (installed(program))
             continue;
         if (test::runningInCI())
@@ -41,7 +50,7 @@ TEST(WaylandJourney, ARealCompositorsScreenCastReachesThePicturesThroughThePorta
     test::PrivatePipeWire session;
     ASSERT_TRUE(session.started()) << session.failure();
     // The backend casts this compositor, which renders without a GPU, through the test's preload.
-    test::HeadlessSwayDesktop desktop(session, { .portalBackendPreload = test::environmentPath("KV_WLR_PORTAL_PRELOAD") });
+    test::HeadlessSwayDesktop desktop(session, { .animatedClients = true, .portalBackendPreload = test::environmentPath("KV_WLR_PORTAL_PRELOAD") });
     ASSERT_TRUE(desktop.started()) << desktop.failure();
 
     // The portal offers sources once it found its backend on the bus; until then it offers none.
@@ -56,23 +65,8 @@ TEST(WaylandJourney, ARealCompositorsScreenCastReachesThePicturesThroughThePorta
     ASSERT_TRUE(sourceTypes.has_value()) << "the desktop portal offers no screen cast";
     EXPECT_TRUE(*sourceTypes & static_cast<std::uint32_t>(ScreenCastSourceType::monitor));
 
-    // Frames come only when the screen changes: the desktop changes colour while the cast starts.
-    std::atomic<bool> painting = true;
-    std::thread painter([&] {
-        for (int step = 0; painting; ++step) {
-            desktop.paint(step % 2 ? 0x1133DD : 0x1133DC);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    });
-    struct StopPainting {
-        std::atomic<bool>& painting;
-        std::thread& painter;
-        ~StopPainting()
-        {
-            painting = false;
-            painter.join();
-        }
-    } stopPainting { painting, painter };
+    // Frames come only when the screen changes: a client in a corner animates over a background of one colour.
+    ASSERT_TRUE(desktop.paint(background)) << "sway did not paint its background";
 
     std::optional<ScreenCastSession> cast;
     try {
@@ -83,6 +77,7 @@ TEST(WaylandJourney, ARealCompositorsScreenCastReachesThePicturesThroughThePorta
         FAIL() << error.message() << "\n" << desktop.portalBackendLog();
     }
     std::mutex lock;
+    std::condition_variable arrived;
     std::shared_ptr<BgraFrame> picture;
     PipeWireFrameStream frames(cast->takeRemote(), { .nodeID = cast->nodeID() },
         { .frame =
@@ -90,16 +85,20 @@ TEST(WaylandJourney, ARealCompositorsScreenCastReachesThePicturesThroughThePorta
                     std::lock_guard guard(lock);
                     if (frame.picture)
                         picture = frame.picture;
+                    arrived.notify_all();
                 },
             .ended = {} });
     ASSERT_TRUE(frames.waitForFirstPicture(std::chrono::seconds(20)));
-    std::lock_guard guard(lock);
+    std::unique_lock guard(lock);
     ASSERT_EQ(picture->width, test::HeadlessSwayDesktop::width);
     ASSERT_EQ(picture->height, test::HeadlessSwayDesktop::height);
-    const std::uint8_t* centre = picture->row(picture->height / 2) + static_cast<std::size_t>(picture->width / 2) * 4;
-    EXPECT_EQ(centre[2], 0x11);
-    EXPECT_EQ(centre[1], 0x33);
-    EXPECT_GE(centre[0], 0xDC);
+    // The background shows once sway's background program drew it, which may be after the first pictures.
+    const auto shown = [&] { return colourAt(*picture, picture->width / 2, picture->height / 2); };
+    EXPECT_TRUE(arrived.wait_for(guard, std::chrono::seconds(20), [&] { return shown() == background; }))
+        << "the middle of the cast shows " << std::hex << shown() << ", not the background " << background;
+    // The client is in the picture too: the cast is the compositor's picture, not the background alone.
+    const auto client = test::HeadlessSwayDesktop::animatedClientAreas(picture->width, picture->height).first;
+    EXPECT_NE(colourAt(*picture, client.x + client.width / 2, client.y + client.height / 2), background) << "the Wayland client is not in the cast";
 }
 
 }

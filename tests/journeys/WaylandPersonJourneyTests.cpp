@@ -34,8 +34,6 @@ using test::JourneyDesktopKind;
 using test::rectOf;
 using Widget = nlohmann::json;
 
-// What the portal's wlroots backend says when it can only cast into GPU buffers.
-constexpr const char* screencopyRefusal = "unable to receive a valid format from wlr_screencopy";
 constexpr int screenWidth = 1280;
 constexpr int screenHeight = 800;
 // How far a colour may stray through the encoder and the scaling of a view, per channel.
@@ -122,6 +120,8 @@ public:
     virtual Halves prepareScreenshot() = 0;
     // Checks of the desktop's side of the grant after the step; none where the desktop keeps its own counsel.
     virtual void expectGrantedOnce(const std::string&) { }
+    // Checks of a frame of the recording beyond the halves: what else the screen showed then.
+    virtual void expectInFrame(const QImage&, const std::string&) { }
 };
 
 // The journey's own portal on the session bus: its ScreenCast hands out a test producer's node, drawn
@@ -202,43 +202,49 @@ private:
 };
 
 // The real desktop portal's wlroots backend casts what sway shows: its background, painted in the
-// left half's colour (a background has one), turned by one step of blue now and then so that
-// pictures keep coming.
+// left half's colour (a background has one), and the desktop's two animated clients, a Wayland one and
+// an X one in its corners, which keep pictures coming.
 class SwayScreen final : public JourneyScreen {
 public:
-    explicit SwayScreen(const test::HeadlessSwayDesktop& sway)
-        : m_sway(sway)
+    explicit SwayScreen(JourneyDesktop& desktop)
+        : m_desktop(desktop)
     {
-        m_painter = std::jthread([this](std::stop_token stop) {
-            for (int step = 0; !stop.stop_requested(); ++step) {
-                std::uint32_t colour;
-                {
-                    std::lock_guard guard(m_lock);
-                    colour = m_shown.left;
-                }
-                m_sway.paint(step % 2 ? colour : colour ^ 1);
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        });
+        show(firstPicture);
     }
     void show(const Halves& halves) override
     {
-        std::lock_guard guard(m_lock);
-        m_shown = { halves.left, halves.left };
+        EXPECT_TRUE(m_desktop.sway().paint(halves.left)) << "sway did not paint its background";
     }
 
     Halves prepareScreenshot() override
     {
-        show(screenshotPicture);
-        return { screenshotPicture.left, screenshotPicture.left };
+        const Halves shot { screenshotPicture.left, screenshotPicture.left };
+        show(shot);
+        // The screenshot is a picture of the cast, taken at once: sway is to show the new background first,
+        // here read above the toolbar and between the clients.
+        const QRect clear(screenWidth / 4, screenHeight / 20, screenWidth / 2, screenHeight / 4);
+        EXPECT_TRUE(test::waitForPicture(m_desktop, "screenshot-background",
+            [&](const QImage& shown) { return test::shareOfColour(shown, clear, colourOf(shot.left), colourTolerance) >= 0.9; }))
+            << "sway never showed the screenshot's background";
+        return shot;
+    }
+
+    void expectInFrame(const QImage& frame, const std::string& when) override
+    {
+        const auto [wayland, x] = test::HeadlessSwayDesktop::animatedClientAreas(screenWidth, screenHeight);
+        const double scale = static_cast<double>(frame.height()) / screenHeight;
+        for (const auto& [client, area] : { std::pair { "Wayland", wayland }, std::pair { "X", x } }) {
+            const QRect shown(qRound(area.x * scale), qRound(area.y * scale), qRound(area.width * scale), qRound(area.height * scale));
+            // Each client draws its own picture over most of its window; the background shows around it.
+            EXPECT_LT(test::shareOfColour(frame, shown, colourOf(firstPicture.left), colourTolerance)
+                    + test::shareOfColour(frame, shown, colourOf(laterPicture.left), colourTolerance),
+                0.5)
+                << "the " << client << " client is not in the movie " << when << ": its window shows " << test::JourneyScreenLook::of(frame, shown).describe();
+        }
     }
 
 private:
-    const test::HeadlessSwayDesktop& m_sway;
-    std::mutex m_lock;
-    Halves m_shown = firstPicture;
-    // Last: it stops, and is joined, before what it draws with goes.
-    std::jthread m_painter;
+    JourneyDesktop& m_desktop;
 };
 
 // What the recording must show, as the screen was set: the halves it showed at first and later.
@@ -301,6 +307,8 @@ void recordAndTakeAScreenshot(JourneyDesktop& desktop, JourneyScreen& screen, co
         ASSERT_FALSE(early.isNull() || late.isNull()) << "the movie's frames could not be read";
         EXPECT_TRUE(shows(early, early.rect(), expected.first)) << "half a second in, the movie shows " << describe(early, early.rect());
         EXPECT_TRUE(shows(late, late.rect(), expected.later)) << "at its end, the movie shows " << describe(late, late.rect());
+        screen.expectInFrame(early, "half a second in");
+        screen.expectInFrame(late, "at its end");
         ASSERT_TRUE(desktop.click("windowCloseButton"));
         // The export's choices belong to the project: closing asks about them, and they are let go.
         ASSERT_TRUE(desktop.click("closeConfirmDiscardButton")) << "shown: " << driver.shownNames();
@@ -368,7 +376,7 @@ TEST(WaylandPersonJourney, RecordsAndTakesAScreenshotThroughTheWlrootsPortalWher
 {
     std::string missing;
     if (!installed({ "/usr/bin/sway", "/usr/bin/Xwayland", "/usr/bin/grim", "/usr/bin/pipewire", "/usr/libexec/xdg-desktop-portal",
-                       "/usr/libexec/xdg-desktop-portal-wlr" },
+                       "/usr/libexec/xdg-desktop-portal-wlr", "/usr/bin/weston-presentation-shm", "/usr/bin/ico" },
             missing)) {
         if (test::runningInCI())
             FAIL() << missing;
@@ -376,7 +384,7 @@ TEST(WaylandPersonJourney, RecordsAndTakesAScreenshotThroughTheWlrootsPortalWher
     }
     JourneyDesktop desktop("person-wayland", JourneyDesktopKind::waylandPortal);
     KV_REQUIRE_JOURNEY_DESKTOP(desktop);
-    SwayScreen screen(desktop.sway());
+    SwayScreen screen(desktop);
     // A cast of the desktop's own, before the person's: where the backend cannot cast here, it says why.
     try {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -390,10 +398,8 @@ TEST(WaylandPersonJourney, RecordsAndTakesAScreenshotThroughTheWlrootsPortalWher
         ASSERT_TRUE(sourceTypes && *sourceTypes != 0) << "the desktop portal offers no screen cast";
         ScreenCastSession cast(ScreenCastRequest { .sourceType = ScreenCastSourceType::monitor, .busAddress = desktop.busAddress() }, ScreenCastGrantStore {});
     } catch (const CaptureStreamError& error) {
-        if (desktop.sway().portalBackendLog().find(screencopyRefusal) != std::string::npos) {
-            GTEST_SKIP() << "xdg-desktop-portal-wlr cannot cast on this compositor without a GPU: \"" << screencopyRefusal
-                         << "\"; the portal answered: " << error.message();
-        }
+        if (const auto refusal = desktop.sway().castRefusalWithoutGpu())
+            GTEST_SKIP() << *refusal << "; the portal answered: " << error.message();
         FAIL() << error.message() << "\n" << desktop.sway().portalBackendLog();
     }
     const Halves first { firstPicture.left, firstPicture.left };

@@ -36,6 +36,22 @@ std::string hexColour(std::uint32_t rgb)
     return text;
 }
 
+// The animated clients, and the titles by which sway's rules find their windows (weston-simple-shm aborts
+// on this compositor: "Both buffers busy at redraw()").
+constexpr const char* waylandClient = "weston-presentation-shm";
+constexpr const char* waylandClientTitle = "^presentation-shm";
+constexpr const char* xClientTitle = "^Ico";
+// weston-presentation-shm's window is of one size.
+constexpr int waylandClientSize = 250;
+constexpr int xClientSize = 160;
+constexpr int clientMargin = 16;
+
+}
+
+std::pair<HeadlessSwayDesktop::Area, HeadlessSwayDesktop::Area> HeadlessSwayDesktop::animatedClientAreas(int outputWidth, int outputHeight)
+{
+    return { { clientMargin, clientMargin, waylandClientSize, waylandClientSize },
+        { outputWidth - clientMargin - xClientSize, outputHeight - clientMargin - xClientSize, xClientSize, xClientSize } };
 }
 
 HeadlessSwayDesktop::HeadlessSwayDesktop(const PrivatePipeWire& session)
@@ -55,6 +71,15 @@ HeadlessSwayDesktop::HeadlessSwayDesktop(const PrivatePipeWire& session, const O
         configuration += "xwayland force\ndefault_border none\ndefault_floating_border none\nfor_window [shell=\"xwayland\"] floating enable\n"
                          "exec sh -c 'echo \"$DISPLAY\" > "
             + displayFile.string() + "'\n";
+    }
+    if (options.animatedClients) {
+        const auto [wayland, x] = animatedClientAreas(options.width, options.height);
+        const auto place = [](const Area& area) { return "floating enable, move position " + std::to_string(area.x) + " " + std::to_string(area.y); };
+        configuration += "for_window [title=\"" + std::string(waylandClientTitle) + "\"] " + place(wayland) + "\nexec " + waylandClient + "\n";
+        if (options.xwayland) {
+            configuration += "for_window [title=\"" + std::string(xClientTitle) + "\"] " + place(x) + "\nexec ico -geometry " + std::to_string(x.width)
+                + "x" + std::to_string(x.height) + "\n";
+        }
     }
     writeFile(runtime / "sway.conf", configuration);
     std::filesystem::create_directories(runtime / "config" / "xdg-desktop-portal-wlr");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace kestrovane::test {
 
@@ -28,10 +29,25 @@ public:
         int height = HeadlessSwayDesktop::height;
         bool xwayland = false;
         bool portal = true;
+        // Two clients that animate all the time, so that a screen cast keeps sending pictures: a Wayland
+        // one (weston-presentation-shm) in the output's top left corner and, with XWayland, an X one (ico) in its
+        // bottom right corner (animatedClientAreas), floating above the background. They end with the
+        // compositor.
+        bool animatedClients = false;
         // A library the portal's wlroots backend, and no other process, is started with preloaded
         // (WlrPortalSharedMemoryPreload, for a cast without a GPU); none when empty.
         std::filesystem::path portalBackendPreload;
     };
+
+    // Where a window is on the output, in its pixels.
+    struct Area {
+        int x;
+        int y;
+        int width;
+        int height;
+    };
+    // Where the animated clients' windows are on an output of that size: the Wayland one's, then the X one's.
+    static std::pair<Area, Area> animatedClientAreas(int outputWidth, int outputHeight);
 
     explicit HeadlessSwayDesktop(const PrivatePipeWire&);
     HeadlessSwayDesktop(const PrivatePipeWire&, const Options&);
