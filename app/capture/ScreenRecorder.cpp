@@ -29,6 +29,7 @@
 #include "platform/log/Log.h"
 #include "platform/text/Localizer.h"
 
+#include <cstdlib>
 #include <cassert>
 #include <cerrno>
 
@@ -85,6 +86,9 @@ ScreenRecorderServices ScreenRecorderServices::live()
             return X11ShareableContent::list(excludingDesktopWindows, onScreenWindowsOnly);
         };
         services.screenCastOffer = [] { return ScreenCastGrant::offer(std::nullopt); };
+        services.screenCastAbsence = [] { return ScreenCastGrant::absence(std::nullopt); };
+        if (const char* desktop = std::getenv("XDG_CURRENT_DESKTOP"))
+            services.currentDesktop = desktop;
         services.askScreenCast = [] { ScreenCastGrant::ask({}, ScreenCastPreferences::grantStore(UserDefaults::standard())); };
         services.chooseScreenCastWindow = [] { return ScreenCastGrant::chooseWindow({}, ScreenCastPreferences::grantStore(UserDefaults::standard())); };
     }
@@ -232,6 +236,8 @@ ScreenRecorder::ScreenRecorder(Services services)
           .screenCastOffer = services.captureBackend == CaptureBackend::portal ? std::move(services.screenCastOffer)
                                                                                : std::function<std::optional<ScreenCastOffer>()>(),
           .askScreenCast = services.captureBackend == CaptureBackend::portal ? std::move(services.askScreenCast) : std::function<void()>(),
+          .screenCastAbsence = std::move(services.screenCastAbsence),
+          .currentDesktop = services.currentDesktop,
           .chooseScreenCastWindow = services.captureBackend == CaptureBackend::portal ? std::move(services.chooseScreenCastWindow)
                                                                                       : std::function<std::optional<std::pair<int, int>>()>(),
           .unavailableNotice = &screenCaptureUnavailableNotice,

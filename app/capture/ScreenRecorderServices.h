@@ -111,6 +111,10 @@ struct ScreenRecorderServices {
     // live(); unset on X11, where nothing asks the user.
     std::function<std::optional<ScreenCastOffer>()> screenCastOffer;
     std::function<void()> askScreenCast;
+    // Where it offers none: whether no portal answers or one without ScreenCast does (blocking, on the
+    // worker pool); and the desktop XDG_CURRENT_DESKTOP names, whose backend package the notice names.
+    std::function<ScreenCastAbsence()> screenCastAbsence;
+    std::string currentDesktop;
     // The portal's window dialog, always shown; the chosen window's size. Blocking, on the worker pool;
     // unset on X11. Where the portal casts no single window its offer says so and the Window tile is off.
     std::function<std::optional<std::pair<int, int>>()> chooseScreenCastWindow;

@@ -248,10 +248,11 @@ public:
     // toolbar window; none when neither is found.
     std::shared_ptr<AppWindow> mainWindowForHotkey() const;
     // The home toolbar's size in points: 802 wide in video mode, 660 in screenshot mode, 76 more while a
-    // beta update is available; 66 high, or 138 while some hot keys failed to register (room for the
-    // notice).
+    // beta update is available; 66 high, or 138 while it shows a notice above its controls (some hot
+    // keys failed to register, or nothing can be recorded on this desktop).
     double currentHomeWindowWidth() const;
     double currentHomeWindowHeight() const;
+    bool showsHomeToolbarNotice() const;
     // Whether the window may be put back in front now: on the home surface it is the hot-key window, no
     // recording or preview hand-off owns the screen, the welcome window is not shown and no editor
     // window is visible and not minimized.

@@ -212,6 +212,13 @@ std::optional<std::uint32_t> DesktopPortalBus::uintProperty(const std::string& i
     return value;
 }
 
+bool DesktopPortalBus::portalAnswers()
+{
+    BusError error;
+    BusMessage reply;
+    return sd_bus_call_method(m_bus, portalName, portalPath, "org.freedesktop.DBus.Peer", "Ping", &error.error, &reply.message, "") >= 0;
+}
+
 DesktopPortalBus::Response DesktopPortalBus::request(const std::string& interface, const std::string& method,
     const std::function<void(sd_bus_message*)>& leading, PortalOptions options, std::chrono::milliseconds timeout,
     const std::function<bool()>& cancelled)

@@ -49,6 +49,8 @@ public:
 
     // A uint32 property of a portal interface; none when the portal does not offer the interface.
     std::optional<std::uint32_t> uintProperty(const std::string& interface, const std::string& property);
+    // Whether anything answers as the portal on this bus (started on demand where the bus does that).
+    bool portalAnswers();
 
     // How a Request ended: the Response's code (0 granted, 1 cancelled by the user, 2 ended otherwise)
     // and its results.

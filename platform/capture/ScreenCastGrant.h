@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace kestrovane {
@@ -15,12 +16,21 @@ struct ScreenCastOffer {
     bool operator==(const ScreenCastOffer&) const = default;
 };
 
+// Why a desktop's portal casts nothing: no portal answers on its session bus, or the one that answers
+// has no ScreenCast interface (no backend for it is installed).
+enum class ScreenCastAbsence { noPortal, noScreenCast };
+
 // What a Wayland desktop says of our reading the screen before anything is cast: whether its portal
 // offers screen casts at all, and the person's answer to the portal's dialog, asked without casting.
 struct ScreenCastGrant {
     // What the portal on the session bus at `busAddress` (the user's when none) casts; none where no bus,
     // no portal or no ScreenCast interface answers. Never shows a dialog.
     static std::optional<ScreenCastOffer> offer(const std::optional<std::string>& busAddress);
+    // Why the portal there offers no screen casts, for a bus where offer() found none. Never shows a dialog.
+    static ScreenCastAbsence absence(const std::optional<std::string>& busAddress);
+    // The package of the portal backend that casts the screen on the desktop `currentDesktop` names (as
+    // XDG_CURRENT_DESKTOP does: names separated by colons), where it is known.
+    static std::optional<std::string> backendPackage(std::string_view currentDesktop);
     // Whether it offers the ScreenCast interface at all.
     static bool isOffered(const std::optional<std::string>& busAddress) { return offer(busAddress).has_value(); }
     // Shows the portal's dialog, or lets a kept restore token stand for it, and closes the session once

@@ -191,11 +191,29 @@ void ScreenCaptureAccess::checkPermission(std::function<void()> completion)
     runInBackground<ScreenCapturePermissionProbeResult>(std::move(probe), std::move(deliver));
 }
 
+std::optional<ScreenCastAbsence> ScreenCaptureAccess::absenceOf(const std::exception_ptr& error, const std::function<ScreenCastAbsence()>& absence)
+{
+    if (captureErrorNumber(error) != CaptureStreamError::displayUnavailable)
+        return std::nullopt;
+    return absence ? absence() : ScreenCastAbsence::noPortal;
+}
+
 void ScreenCaptureAccess::checkScreenCastPortal(std::function<void()> completion)
 {
-    auto deliver = [completion = std::move(completion)](ScreenCaptureAccess& access, std::optional<ScreenCastOffer> offer) {
+    struct Reading {
+        std::optional<ScreenCastOffer> offer;
+        std::optional<ScreenCastAbsence> absence;
+    };
+    auto read = [offer = m_edges.screenCastOffer, absence = m_edges.screenCastAbsence]() -> Reading {
+        auto offered = offer();
+        if (offered)
+            return { offered, std::nullopt };
+        return { std::nullopt, absence ? absence() : ScreenCastAbsence::noPortal };
+    };
+    auto deliver = [completion = std::move(completion)](ScreenCaptureAccess& access, Reading reading) {
+        const auto& offer = reading.offer;
         const bool offered = offer.has_value();
-        access.setUnavailableNotice(!offered);
+        access.setUnavailableNotice(reading.absence);
         access.setWindowUnavailableNotice(offered && !offer->windows);
         access.m_edges.permissionStatus.set(offered ? access.readableScreenStatus() : PermissionStatus::notDetermined);
         if (offered)
@@ -205,32 +223,37 @@ void ScreenCaptureAccess::checkScreenCastPortal(std::function<void()> completion
         access.m_isCheckingPermission = false;
         completion();
     };
-    runInBackground<std::optional<ScreenCastOffer>>(m_edges.screenCastOffer, std::move(deliver));
+    runInBackground<Reading>(std::move(read), std::move(deliver));
 }
 
 namespace {
 
-void publishNotice(PublishedProperty<std::optional<std::string>>* property, bool shown, const char* text)
+void publishNotice(PublishedProperty<std::optional<std::string>>* property, std::optional<std::string> notice)
 {
-    if (!property)
-        return;
-    std::optional<std::string> notice;
-    if (shown)
-        notice = Localizer::shared().localizedString(text);
-    if (property->get() != notice)
+    if (property && property->get() != notice)
         property->set(std::move(notice));
 }
 
 }
 
-void ScreenCaptureAccess::setUnavailableNotice(bool unavailable)
+std::string ScreenCaptureAccess::unavailableNoticeText(ScreenCastAbsence absence, std::string_view currentDesktop)
 {
-    publishNotice(m_edges.unavailableNotice, unavailable, noScreenCastPortalNotice);
+    const Localizer& localizer = Localizer::shared();
+    if (absence == ScreenCastAbsence::noPortal)
+        return localizer.localizedString(noPortalNotice);
+    if (const auto package = ScreenCastGrant::backendPackage(currentDesktop))
+        return fillPlaceholders(localizer.localizedString(noScreenCastNotice), { *package });
+    return localizer.localizedString(noScreenCastUnknownBackendNotice);
+}
+
+void ScreenCaptureAccess::setUnavailableNotice(std::optional<ScreenCastAbsence> absence)
+{
+    publishNotice(m_edges.unavailableNotice, absence ? std::optional(unavailableNoticeText(*absence, m_edges.currentDesktop)) : std::nullopt);
 }
 
 void ScreenCaptureAccess::setWindowUnavailableNotice(bool unavailable)
 {
-    publishNotice(m_edges.windowUnavailableNotice, unavailable, noWindowCastNotice);
+    publishNotice(m_edges.windowUnavailableNotice, unavailable ? std::optional(Localizer::shared().localizedString(noWindowCastNotice)) : std::nullopt);
 }
 
 void ScreenCaptureAccess::requestScreenCapture(std::function<void()> completion)
@@ -246,16 +269,17 @@ void ScreenCaptureAccess::requestScreenCapture(std::function<void()> completion)
     }
     m_screenCastRequest.emplace().push_back(std::move(completion));
     recorderLog().info("Asking the desktop portal for the screen");
-    auto ask = [ask = m_edges.askScreenCast]() -> std::exception_ptr {
+    using Answer = std::pair<std::exception_ptr, std::optional<ScreenCastAbsence>>;
+    auto ask = [ask = m_edges.askScreenCast, absence = m_edges.screenCastAbsence]() -> Answer {
         try {
             ask();
-            return nullptr;
+            return { nullptr, std::nullopt };
         } catch (...) {
-            return std::current_exception();
+            return { std::current_exception(), absenceOf(std::current_exception(), absence) };
         }
     };
-    auto deliver = [](ScreenCaptureAccess& access, std::exception_ptr error) {
-        access.publishScreenCastAnswer(error);
+    auto deliver = [](ScreenCaptureAccess& access, Answer answer) {
+        access.publishScreenCastAnswer(answer.first, answer.second);
         auto waiting = std::move(*access.m_screenCastRequest);
         access.m_screenCastRequest.reset();
         for (auto& completion : waiting) {
@@ -263,7 +287,7 @@ void ScreenCaptureAccess::requestScreenCapture(std::function<void()> completion)
                 completion();
         }
     };
-    runInBackground<std::exception_ptr>(std::move(ask), std::move(deliver));
+    runInBackground<Answer>(std::move(ask), std::move(deliver));
 }
 
 void ScreenCaptureAccess::chooseScreenCastWindow(WindowChoiceCompletion completion)
@@ -274,31 +298,35 @@ void ScreenCaptureAccess::chooseScreenCastWindow(WindowChoiceCompletion completi
         return;
     }
     recorderLog().info("Asking the desktop portal for a window");
-    using Choice = std::pair<std::optional<std::pair<int, int>>, std::exception_ptr>;
-    auto choose = [choose = m_edges.chooseScreenCastWindow]() -> Choice {
+    struct Choice {
+        std::optional<std::pair<int, int>> size;
+        std::exception_ptr error;
+        std::optional<ScreenCastAbsence> absence;
+    };
+    auto choose = [choose = m_edges.chooseScreenCastWindow, absence = m_edges.screenCastAbsence]() -> Choice {
         try {
-            return { choose(), nullptr };
+            return { choose(), nullptr, std::nullopt };
         } catch (...) {
-            return { std::nullopt, std::current_exception() };
+            return { std::nullopt, std::current_exception(), absenceOf(std::current_exception(), absence) };
         }
     };
     auto deliver = [completion = std::move(completion)](ScreenCaptureAccess& access, Choice choice) {
-        access.publishScreenCastAnswer(choice.second);
-        completion(choice.first, choice.second);
+        access.publishScreenCastAnswer(choice.error, choice.absence);
+        completion(choice.size, choice.error);
     };
     runInBackground<Choice>(std::move(choose), std::move(deliver));
 }
 
-void ScreenCaptureAccess::publishScreenCastAnswer(const std::exception_ptr& error)
+void ScreenCaptureAccess::publishScreenCastAnswer(const std::exception_ptr& error, std::optional<ScreenCastAbsence> absence)
 {
     if (!error) {
-        setUnavailableNotice(false);
+        setUnavailableNotice(std::nullopt);
         m_edges.permissionStatus.set(PermissionStatus::granted);
         recorderLog().info("Screen recording permission: granted by the desktop portal");
         return;
     }
     if (captureErrorNumber(error) == CaptureStreamError::displayUnavailable) {
-        setUnavailableNotice(true);
+        setUnavailableNotice(absence.value_or(ScreenCastAbsence::noPortal));
         m_edges.permissionStatus.set(PermissionStatus::notDetermined);
         recorderLog().error("This desktop offers no screen cast portal");
         return;

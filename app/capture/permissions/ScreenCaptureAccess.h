@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -47,6 +49,11 @@ public:
         // the user and a request is a fresh probe.
         std::function<std::optional<ScreenCastOffer>()> screenCastOffer = {};
         std::function<void()> askScreenCast = {};
+        // Where the portal offers none: why, asked as the offer is (blocking). Unset reads as no portal.
+        std::function<ScreenCastAbsence()> screenCastAbsence = {};
+        // The desktop as XDG_CURRENT_DESKTOP names it: the notice of a portal without screen casts names
+        // the backend package it needs where that is known.
+        std::string currentDesktop = {};
         // On a Wayland desktop: its portal's window dialog, always shown (blocking,
         // throwing as ScreenCastGrant::chooseWindow); the chosen window's size in pixels where the portal
         // gives it. Unset on X11, where our own picker chooses.
@@ -59,8 +66,16 @@ public:
 
     static constexpr const char* noWindowCastNotice = "This desktop\u2019s screen sharing portal can\u2019t share a single window: choose Screen or Area instead.";
 
-    static constexpr const char* noScreenCastPortalNotice
-        = "This desktop offers no screen sharing portal: install xdg-desktop-portal and your desktop\u2019s portal backend, then reopen Kestrovane.";
+    // Why the screen cannot be captured here: no portal on the session bus, or a portal without screen
+    // casts, whose backend package is named where the desktop's is known.
+    static constexpr const char* noPortalNotice = "No xdg-desktop-portal answers on this desktop\u2019s session bus: install xdg-desktop-portal "
+                                                  "and your desktop\u2019s portal backend, then reopen Kestrovane to record the screen.";
+    static constexpr const char* noScreenCastNotice
+        = "This desktop\u2019s xdg-desktop-portal offers no screen sharing: install %@, then reopen Kestrovane to record the screen.";
+    static constexpr const char* noScreenCastUnknownBackendNotice
+        = "This desktop\u2019s xdg-desktop-portal offers no screen sharing: install your desktop\u2019s portal backend, then reopen Kestrovane to record the screen.";
+    // The notice for the absence, in the user's language.
+    static std::string unavailableNoticeText(ScreenCastAbsence, std::string_view currentDesktop);
     static std::shared_ptr<ScreenCaptureAccess> make(Edges);
     ScreenCaptureAccess(const ScreenCaptureAccess&) = delete;
     ScreenCaptureAccess& operator=(const ScreenCaptureAccess&) = delete;
@@ -94,8 +109,10 @@ private:
     explicit ScreenCaptureAccess(Edges);
     void checkPermission(std::function<void()> completion);
     void checkScreenCastPortal(std::function<void()> completion);
-    void publishScreenCastAnswer(const std::exception_ptr& error);
-    void setUnavailableNotice(bool unavailable);
+    void publishScreenCastAnswer(const std::exception_ptr& error, std::optional<ScreenCastAbsence>);
+    void setUnavailableNotice(std::optional<ScreenCastAbsence>);
+    // For an error that says the desktop offers no screen casts, why; none for any other. On the worker pool.
+    static std::optional<ScreenCastAbsence> absenceOf(const std::exception_ptr&, const std::function<ScreenCastAbsence()>&);
     void setWindowUnavailableNotice(bool unavailable);
     void finishPermissionRefresh();
     // Runs the blocking work on the worker pool and hands its result to the main thread while the

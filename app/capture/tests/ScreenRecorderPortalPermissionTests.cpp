@@ -19,17 +19,21 @@ using Status = ScreenCapturePermissionStatus;
 
 namespace {
 
-constexpr const char* noPortalSentence
-    = "This desktop offers no screen sharing portal: install xdg-desktop-portal and your desktop\u2019s portal backend, then reopen Kestrovane.";
+constexpr const char* noPortalSentence = "No xdg-desktop-portal answers on this desktop\u2019s session bus: install xdg-desktop-portal and your "
+                                        "desktop\u2019s portal backend, then reopen Kestrovane to record the screen.";
+constexpr const char* noScreenCastOnSway
+    = "This desktop\u2019s xdg-desktop-portal offers no screen sharing: install xdg-desktop-portal-wlr, then reopen Kestrovane to record the screen.";
 
 // A recorder on the portal backend whose screen cast questions go to the scripted portal on a private bus,
 // with the fixture's preferences keeping the grants. Its X display refuses every read, as XWayland's
 // root does.
 class ScreenRecorderPortalPermissionTest : public PrivateMessageBusTest {
 protected:
-    std::shared_ptr<ScreenRecorder> makeRecorder()
+    std::shared_ptr<ScreenRecorder> makeRecorder(std::string currentDesktop = "sway")
     {
         auto services = fixture.services();
+        services.screenCastAbsence = [address = bus.address()] { return ScreenCastGrant::absence(address); };
+        services.currentDesktop = std::move(currentDesktop);
         services.captureBackend = CaptureBackend::portal;
         services.keystrokeTracker = nullptr;
         services.shareableContentRequest = [this](bool, bool) -> X11ShareableContent {
@@ -78,7 +82,7 @@ TEST_F(ScreenRecorderPortalPermissionTest, TheStatusFollowsThePortalsDialog)
         // dialog refused the share.
         { "cancelled", { .dialogAnswer = 1 }, Status::denied, 1, std::nullopt },
         { "refused", { .dialogAnswer = 2 }, Status::denied, 1, std::nullopt },
-        { "no screen cast interface", { .offersScreenCast = false, .offersScreenshot = true }, Status::notDetermined, 0, noPortalSentence },
+        { "no screen cast interface", { .offersScreenCast = false, .offersScreenshot = true }, Status::notDetermined, 0, noScreenCastOnSway },
     };
     ScriptedDesktopPortal portal(bus.address(), {});
     int dialogs = 0;
@@ -104,6 +108,42 @@ TEST_F(ScreenRecorderPortalPermissionTest, TheStatusFollowsThePortalsDialog)
         EXPECT_EQ(next->permissionStatus.get(), testCase.afterRequest);
     }
     EXPECT_EQ(contentRequests, 0);
+}
+
+TEST_F(ScreenRecorderPortalPermissionTest, NoPortalAndAPortalWithoutScreenCastAreToldApartAndTheBackendIsNamedWhereKnown)
+{
+    struct Case {
+        const char* name;
+        bool portal;
+        const char* desktop;
+        std::string notice;
+    };
+    const std::vector<Case> cases {
+        { "no portal on the bus", false, "sway", noPortalSentence },
+        { "sway", true, "sway", noScreenCastOnSway },
+        { "GNOME", true, "ubuntu:GNOME",
+            "This desktop\u2019s xdg-desktop-portal offers no screen sharing: install xdg-desktop-portal-gnome, then reopen Kestrovane to record the screen." },
+        { "KDE", true, "KDE",
+            "This desktop\u2019s xdg-desktop-portal offers no screen sharing: install xdg-desktop-portal-kde, then reopen Kestrovane to record the screen." },
+        { "a desktop whose backend is not known", true, "",
+            "This desktop\u2019s xdg-desktop-portal offers no screen sharing: install your desktop\u2019s portal backend, then reopen Kestrovane to "
+            "record the screen." },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::optional<ScriptedDesktopPortal> portal;
+        if (testCase.portal)
+            portal.emplace(bus.address(), ScriptedDesktopPortal::Script { .offersScreenCast = false, .offersScreenshot = true });
+        auto recorder = makeRecorder(testCase.desktop);
+        refresh(*recorder);
+        EXPECT_EQ(recorder->screenCaptureUnavailableNotice.get(), testCase.notice);
+        // Asking says the same: no dialog is shown.
+        request(*recorder);
+        EXPECT_EQ(recorder->screenCaptureUnavailableNotice.get(), testCase.notice);
+        EXPECT_EQ(recorder->permissionStatus.get(), Status::notDetermined);
+        if (portal)
+            EXPECT_EQ(portal->observed().dialogs, 0);
+    }
 }
 
 TEST_F(ScreenRecorderPortalPermissionTest, AKeptRestoreTokenCountsAsAGrantAndSkipsTheDialog)

@@ -281,6 +281,11 @@ bool ScreenRecorderControlBinding::desktopChoosesWindows() const
     return m_recorder->desktopChoosesWindows();
 }
 
+std::optional<std::string> ScreenRecorderControlBinding::screenCaptureUnavailableReason() const
+{
+    return m_recorder->screenCaptureUnavailableNotice.get();
+}
+
 bool ScreenRecorderControlBinding::displayRecordingsShowOurWindows() const
 {
     return m_recorder->displayRecordingsShowOurWindows();

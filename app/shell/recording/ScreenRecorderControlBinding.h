@@ -59,6 +59,7 @@ public:
         OperationCompletion done) override;
     bool desktopChoosesWindows() const override;
     bool displayRecordingsShowOurWindows() const override;
+    std::optional<std::string> screenCaptureUnavailableReason() const override;
     void startRecordingWindowChosenByDesktop(std::optional<bool> recordsKeystrokesOverride, OperationCompletion done) override;
     bool claimRecordingCompletionDelivery(const RecordingCompletionOutcome&) override;
     void terminate(RecordingStopReason, std::function<void()> completion) override;

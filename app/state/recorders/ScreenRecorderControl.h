@@ -149,6 +149,9 @@ public:
     // Whether a display's recording shows our windows as the screen does (a Wayland desktop's cast
     // leaves none out): the recording hides them, and the recording bar goes where it is not recorded.
     virtual bool displayRecordingsShowOurWindows() const = 0;
+    // Why this desktop cannot let the screen be recorded at all (no screen sharing portal), in the
+    // user's language; none where it can.
+    virtual std::optional<std::string> screenCaptureUnavailableReason() const { return std::nullopt; }
     virtual void startRecordingWindowChosenByDesktop(std::optional<bool> recordsKeystrokesOverride, OperationCompletion done) = 0;
     // Takes the recording's single completion delivery; false, logged, when it was already taken.
     // The taker then runs the completion callback itself, in a task of its own.

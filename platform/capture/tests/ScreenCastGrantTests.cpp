@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <string>
 #include <variant>
+#include <vector>
 
 namespace screenCastGrantTests {
 
@@ -89,6 +92,37 @@ TEST_F(ScreenCastGrantTest, ADesktopWithoutTheScreenCastInterfaceSaysSo)
     portal.setScript({ .sourceTypes = 1 });
     EXPECT_EQ(ScreenCastGrant::offer(bus.address()), (ScreenCastOffer { .displays = true, .windows = false }));
     EXPECT_FALSE(ScreenCastGrant::isOffered("unix:path=/nonexistent/kestrovane-bus"));
+}
+
+TEST_F(ScreenCastGrantTest, ADesktopThatCastsNothingSaysWhetherItHasNoPortalOrAPortalWithoutScreenCast)
+{
+    // Nothing on the bus answers as the portal yet.
+    EXPECT_EQ(ScreenCastGrant::offer(bus.address()), std::nullopt);
+    EXPECT_EQ(ScreenCastGrant::absence(bus.address()), ScreenCastAbsence::noPortal);
+    EXPECT_EQ(ScreenCastGrant::absence("unix:path=/nonexistent/kestrovane-bus"), ScreenCastAbsence::noPortal);
+    ScriptedDesktopPortal portal(bus.address(), { .offersScreenCast = false, .offersScreenshot = true });
+    EXPECT_EQ(ScreenCastGrant::offer(bus.address()), std::nullopt);
+    EXPECT_EQ(ScreenCastGrant::absence(bus.address()), ScreenCastAbsence::noScreenCast);
+}
+
+TEST(ScreenCastGrant, TheBackendPackageIsTheOneOfTheDesktopNamedWhereItIsKnown)
+{
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases {
+        { "sway", "xdg-desktop-portal-wlr" },
+        { "wlroots", "xdg-desktop-portal-wlr" },
+        { "Wayfire", "xdg-desktop-portal-wlr" },
+        { "GNOME", "xdg-desktop-portal-gnome" },
+        // A list names the desktop and what it derives from: the first known one counts.
+        { "ubuntu:GNOME", "xdg-desktop-portal-gnome" },
+        { "KDE", "xdg-desktop-portal-kde" },
+        { "Hyprland", std::nullopt },
+        { "", std::nullopt },
+        { ":", std::nullopt },
+    };
+    for (const auto& [desktop, package] : cases) {
+        SCOPED_TRACE(desktop);
+        EXPECT_EQ(ScreenCastGrant::backendPackage(desktop), package);
+    }
 }
 
 TEST_F(ScreenCastGrantTest, AWindowIsChosenInTheDialogEachTimeAndItsTokenServesTheCastThatFollows)

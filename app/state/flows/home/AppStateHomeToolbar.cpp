@@ -36,7 +36,13 @@ double AppState::currentHomeWindowWidth() const
 
 double AppState::currentHomeWindowHeight() const
 {
-    return m_hotkeys->failedActions().get().empty() ? toolbarHeight : toolbarHeightWithHotkeyNotice;
+    return showsHomeToolbarNotice() ? toolbarHeightWithHotkeyNotice : toolbarHeight;
+}
+
+bool AppState::showsHomeToolbarNotice() const
+{
+    const auto recorder = screenRecorder();
+    return !m_hotkeys->failedActions().get().empty() || (recorder && recorder->screenCaptureUnavailableReason());
 }
 
 bool AppState::canApplyCurrentHomeToolbarReassertion(const std::shared_ptr<AppWindow>& window) const

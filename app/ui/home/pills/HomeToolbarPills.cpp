@@ -235,6 +235,11 @@ void HomeToolbarPills::follow(bool animated)
     m_window->setEnabled(!busy && !values.windowUnavailableReason);
     m_window->setToolTip(windowReason);
     m_window->setAccessibleDescription(windowReason);
+    const QString recordingReason = values.recordingUnavailableReason ? QString::fromStdString(*values.recordingUnavailableReason) : QString();
+    ToolbarTileButton& record = m_modeSwitch->recordSegment();
+    record.setEnabled(!values.recordingUnavailableReason);
+    record.setToolTip(recordingReason);
+    record.setAccessibleDescription(recordingReason);
     m_device->setMode(deviceMode(values));
     m_device->setCapturing(values.isDeviceCaptureBusy);
 

@@ -29,6 +29,9 @@ struct HomeToolbarPillsValues {
     // Why no single window can be captured on this desktop, in the user's language: the Window tile is
     // then unavailable and says why. None where windows can be captured.
     std::optional<std::string> windowUnavailableReason;
+    // Why nothing can be recorded on this desktop, in the user's language: the Record mode is then
+    // unavailable and says why. None where recordings can be made.
+    std::optional<std::string> recordingUnavailableReason;
 
     bool operator==(const HomeToolbarPillsValues&) const = default;
 };

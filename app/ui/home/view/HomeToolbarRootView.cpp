@@ -36,6 +36,13 @@ std::optional<std::string> unavailableReason(const HomeToolbarRecorderFeed& reco
     return recorder.screenCaptureUnavailable->get();
 }
 
+// Whether all the gate waits for is a screen this desktop cannot let be captured at all: nothing can be
+// granted, and the toolbar offers what works without it.
+bool waitsOnlyForAnUnavailableScreen(const HomeToolbarRecorderFeed& recorder, const HomeCapturePermissionGate& gate)
+{
+    return unavailableReason(recorder, gate) && gate.missing() == std::vector { HomeCapturePermissionKind::screenRecording };
+}
+
 // What tells one permission notice from another.
 std::string permissionNoticeTitle(const HomeToolbarRecorderFeed& recorder, const HomeCapturePermissionGate& gate)
 {
@@ -215,11 +222,14 @@ void HomeToolbarRootView::updateRoute()
     const auto state = m_appState.lock();
     if (hasCompletedOnboarding() && state) {
         switch (m_permissionGate.state()) {
-        case HomeCapturePermissionGate::State::blocked:
-            next = Route::permissionNotice;
-            break;
         case HomeCapturePermissionGate::State::checking:
             break;
+        case HomeCapturePermissionGate::State::blocked:
+            if (!waitsOnlyForAnUnavailableScreen(m_services.recorder, m_permissionGate)) {
+                next = Route::permissionNotice;
+                break;
+            }
+            [[fallthrough]];
         case HomeCapturePermissionGate::State::ready:
             next = state->currentScreen() == AppScreen::home ? Route::home : Route::nothing;
             break;

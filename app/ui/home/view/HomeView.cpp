@@ -16,6 +16,7 @@
 #include "app/ui/home/pills/HomeToolbarPills.h"
 #include "app/ui/home/selection/HomeAreaSelectionSession.h"
 #include "app/ui/home/view/HomeHotkeyFailureNoticeView.h"
+#include "app/ui/home/view/HomeRecordingUnavailableNoticeView.h"
 #include "app/ui/home/view/HomeMediaDropTarget.h"
 #include "app/ui/home/view/HomeViewRules.h"
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
@@ -60,6 +61,7 @@ HomeViewRecorderFeed HomeViewRecorderFeed::of(const std::shared_ptr<ScreenRecord
     feed.capturesMicrophone = &recorder->capturesMicrophone;
     feed.needsAreaSelection = &recorder->needsAreaSelection;
     feed.windowCaptureUnavailable = &recorder->windowCaptureUnavailableNotice;
+    feed.screenCaptureUnavailable = &recorder->screenCaptureUnavailableNotice;
     feed.requestMicrophoneAccess = [weak = std::weak_ptr(recorder)](std::function<void(MicrophonePermissionResult)> done) {
         if (const auto live = weak.lock())
             live->captureAccess().requestMicrophoneAccessIfNeeded(std::move(done));
@@ -92,6 +94,8 @@ HomeView::HomeView(const std::shared_ptr<AppState>& state, Services services, QW
     m_notice = new HomeHotkeyFailureNoticeView(m_services.openShortcutSettings, Localizer::shared(), this);
     m_notice->setGraphicsEffect(new QGraphicsOpacityEffect(m_notice));
     m_notice->hide();
+    m_recordingNotice = new HomeRecordingUnavailableNoticeView(this);
+    m_recordingNotice->hide();
     m_noticeAnimation = new QVariantAnimation(this);
     m_noticeAnimation->setDuration(noticeDurationMilliseconds);
     connect(m_noticeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
@@ -114,8 +118,10 @@ HomeView::HomeView(const std::shared_ptr<AppState>& state, Services services, QW
     }
     m_connections.push_back(m_preferences.changed().connect([this](AppPreferences::Key key) { preferenceChanged(key); }));
     // Heard before it is stored: the pills read it when the sync runs, on a later turn.
-    if (const auto* window = m_services.recorder.windowCaptureUnavailable)
-        m_connections.push_back(window->changes().connect([follow](const std::optional<std::string>&) { follow(); }));
+    for (const auto* notice : { m_services.recorder.windowCaptureUnavailable, m_services.recorder.screenCaptureUnavailable }) {
+        if (notice)
+            m_connections.push_back(notice->changes().connect([follow](const std::optional<std::string>&) { follow(); }));
+    }
     if (const auto* error = m_services.recorder.errorMessage)
         m_connections.push_back(error->changes().connect([this, weakState = m_appState](const std::optional<std::string>&) {
             // The observer hears of the change before it is stored: the text is read on the next turn.
@@ -212,7 +218,17 @@ HomeToolbarPillsValues HomeView::pillsValues()
     values.selectedMicrophoneDeviceID = m_preferences.microphoneDeviceID();
     if (const auto* window = m_services.recorder.windowCaptureUnavailable)
         values.windowUnavailableReason = window->get();
+    values.recordingUnavailableReason = recordingUnavailableReason();
+    // Without a screen sharing portal no window can be cast either.
+    if (!values.windowUnavailableReason)
+        values.windowUnavailableReason = values.recordingUnavailableReason;
     return values;
+}
+
+std::optional<std::string> HomeView::recordingUnavailableReason() const
+{
+    const auto* unavailable = m_services.recorder.screenCaptureUnavailable;
+    return unavailable ? unavailable->get() : std::nullopt;
 }
 
 HomeToolbarPillsActions HomeView::pillsActions()
@@ -279,16 +295,26 @@ void HomeView::scheduleSync()
 void HomeView::sync()
 {
     m_syncScheduled = false;
-    m_pills->setValues(pillsValues());
     const auto state = m_appState.lock();
+    const auto unavailable = recordingUnavailableReason();
+    // Where nothing can be recorded the toolbar takes screenshots.
+    if (unavailable && state && state->captureMode.get() == Mode::video)
+        selectCaptureMode(Mode::screenshot);
+    m_pills->setValues(pillsValues());
     if (!state)
         return;
-    // A new width, or the notice coming or going, lays the toolbar window out again.
+    // A new width, or a notice coming or going, lays the toolbar window out again. Why nothing can be
+    // recorded stands in the notice's place while it holds.
     const double width = homeToolbarWidth();
-    const bool withNotice = !state->hotkeys().failedActions().get().empty();
+    const bool withHotkeyNotice = !unavailable && !state->hotkeys().failedActions().get().empty();
+    const bool withNotice = withHotkeyNotice || unavailable.has_value();
     const bool relayout = (m_laidOutWidth && *m_laidOutWidth != width) || (m_laidOutWithNotice && *m_laidOutWithNotice != withNotice);
-    if (m_laidOutWithNotice != withNotice)
-        showNotice(withNotice);
+    if (m_shownHotkeyNotice != withHotkeyNotice)
+        showNotice(withHotkeyNotice);
+    m_shownHotkeyNotice = withHotkeyNotice;
+    if (unavailable)
+        m_recordingNotice->setReason(*unavailable);
+    m_recordingNotice->setVisible(unavailable.has_value());
     m_laidOutWidth = width;
     m_laidOutWithNotice = withNotice;
     setFixedWidth(int(width));
@@ -385,12 +411,15 @@ void HomeView::showNotice(bool shown)
 void HomeView::layOutNotice()
 {
     m_notice->setGeometry(0, int(-noticeSlide * (1 - m_noticeProgress)), int(homeToolbarWidth()), HomeHotkeyFailureNoticeView::noticeHeight);
+    m_recordingNotice->setGeometry(0, 0, int(homeToolbarWidth()), HomeRecordingUnavailableNoticeView::noticeHeight);
     if (auto* effect = static_cast<QGraphicsOpacityEffect*>(m_notice->graphicsEffect()))
         effect->setOpacity(m_noticeProgress);
 }
 
 void HomeView::selectCaptureMode(Mode mode)
 {
+    if (mode == Mode::video && recordingUnavailableReason())
+        return;
     const auto state = m_appState.lock();
     if (!state || state->recordingGates().isRecordingLifecycleOccupied() || (recorder() && recorder()->needsAreaSelection())
         || AreaSelectionPresentationBridge::isAnySessionActive() || state->captureMode.get() == mode)

@@ -31,6 +31,7 @@ namespace kestrovane {
 class AppState;
 class HomeAreaSelectionSession;
 class HomeHotkeyFailureNoticeView;
+class HomeRecordingUnavailableNoticeView;
 class HomeToolbarPills;
 class MotionPreferences;
 class OverlayPanel;
@@ -50,6 +51,10 @@ struct HomeViewRecorderFeed {
     const PublishedProperty<bool>* needsAreaSelection = nullptr;
     // Why no single window can be captured on this desktop; the Window tile follows it.
     const PublishedProperty<std::optional<std::string>>* windowCaptureUnavailable = nullptr;
+    // Why the screen cannot be recorded on this desktop at all (no screen sharing portal): the toolbar
+    // says so above its controls, the Record mode and the Window tile are unavailable, and screenshots
+    // go through the desktop's Screenshot portal.
+    const PublishedProperty<std::optional<std::string>>* screenCaptureUnavailable = nullptr;
     // Asks for the microphone (the recorder sets its flag by the answer) and answers on the main thread.
     std::function<void(std::function<void(MicrophonePermissionResult)>)> requestMicrophoneAccess;
 
@@ -120,6 +125,9 @@ public:
     HomeCapturePreferences& preferences() { return m_preferences; }
     HomeWindowSelectionSession& windowSelection() const { return *m_windowSelection; }
     HomeHotkeyFailureNoticeView* hotkeyFailureNotice() const { return m_notice; }
+    HomeRecordingUnavailableNoticeView* recordingUnavailableNotice() const { return m_recordingNotice; }
+    // Why recording is unavailable on this desktop, as the recorder says; none where it is available.
+    std::optional<std::string> recordingUnavailableReason() const;
 
     // The device operations, as the tile reaches them.
     Future<DeviceCaptureStartOutcome> prepareDeviceCapture(std::stop_token stop = {}) { return m_deviceCapture->prepareDeviceCapture(stop); }
@@ -237,6 +245,7 @@ private:
     HomeToolbarPillsActions m_pillsActions;
     HomeToolbarPills* m_pills = nullptr;
     HomeHotkeyFailureNoticeView* m_notice = nullptr;
+    HomeRecordingUnavailableNoticeView* m_recordingNotice = nullptr;
     QVariantAnimation* m_noticeAnimation = nullptr;
     // 0 with the notice gone, 1 with it fully in.
     double m_noticeProgress = 0;
@@ -249,6 +258,7 @@ private:
     // What the last sync saw, to tell a change.
     std::optional<double> m_laidOutWidth;
     std::optional<bool> m_laidOutWithNotice;
+    std::optional<bool> m_shownHotkeyNotice;
     std::optional<AppScreen> m_lastScreen;
     // The recorder's error text last shown.
     std::optional<std::string> m_lastRecorderError;

@@ -129,7 +129,7 @@ HomeToolbarWindow* HomeWindowController::toolbarWindow() const
 
 Size HomeWindowController::toolbarSize(const AppState& state) const
 {
-    return HomeToolbarSize::size(state.currentHomeWindowWidth(), !state.hotkeys().failedActions().get().empty());
+    return HomeToolbarSize::size(state.currentHomeWindowWidth(), state.showsHomeToolbarNotice());
 }
 
 // The same every time, before every placement. The capture suppression comes after the read-only

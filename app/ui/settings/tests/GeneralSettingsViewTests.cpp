@@ -206,7 +206,7 @@ TEST_F(GeneralSettingsViewTest, OnAWaylandDesktopARefusedShareIsToldAndAllowAsks
 
 TEST_F(GeneralSettingsViewTest, ADesktopThatCannotLetTheScreenBeCapturedSaysWhyAndOffersNothingToGrant)
 {
-    const std::string reason = "This desktop\u2019s portal offers no screen sharing: install xdg-desktop-portal-wlr, then reopen Kestrovane to record the screen.";
+    const std::string reason = "This desktop\u2019s xdg-desktop-portal offers no screen sharing: install xdg-desktop-portal-wlr, then reopen Kestrovane to record the screen.";
     probes->preflight = false;
     dialogAnswer = ScreenRecorderControl::PermissionStatus::granted;
     unavailableReason = reason;

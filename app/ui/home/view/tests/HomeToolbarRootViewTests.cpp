@@ -90,6 +90,8 @@ struct RootViewTest : ::testing::Test, test::AppStateFixture {
     std::unique_ptr<HomeToolbarRootView> view;
     // A Wayland desktop: the recorder asks the portal, and the desktop withholds the input.
     bool wayland = false;
+    // The recorder says whether the screen can be captured at all, wherever it runs.
+    bool feedsUnavailable = false;
 
     void SetUp() override
     {
@@ -109,8 +111,9 @@ struct RootViewTest : ::testing::Test, test::AppStateFixture {
         services.permissions = { .screenCapturePreflight = [this] { return screenCaptureAllowed; },
             .isAccessibilityTrusted = [this] { return inputAllowed; },
             .inputWithheldByDesktop = [this] { return wayland; } };
-        if (wayland) {
+        if (wayland || feedsUnavailable)
             services.recorder.screenCaptureUnavailable = &recorder.unavailable;
+        if (wayland) {
             services.recorder.requestScreenCapture = [this] { ++recorder.screenCaptureRequests; };
         }
         services.settings = &settings;
@@ -191,7 +194,7 @@ TEST_F(RootViewTest, CompletingOnboardingShowsNothingUntilTheGateTaskHasSynced)
     EXPECT_TRUE(view->hasRefreshedPermissionGate());
 }
 
-TEST_F(RootViewTest, OnAWaylandDesktopTheNoticesButtonAsksThePortalAndADesktopWithoutOneSaysSo)
+TEST_F(RootViewTest, OnAWaylandDesktopTheNoticesButtonAsksThePortalAndADesktopWithoutOneOffersTheToolbar)
 {
     const std::string noPortal = "This desktop offers no screen sharing portal, so Kestrovane can\u2019t record the screen or take screenshots here.";
     wayland = true;
@@ -215,23 +218,38 @@ TEST_F(RootViewTest, OnAWaylandDesktopTheNoticesButtonAsksThePortalAndADesktopWi
     executor.runUntilIdle();
     EXPECT_EQ(view->route(), Route::home);
 
+    // Where the screen cannot be captured at all there is nothing to grant: the toolbar's controls
+    // stay, and the home view says why nothing can be recorded.
     recorder.permission.set(Permission::notDetermined);
+    recorder.unavailable.set(noPortal);
+    executor.runUntilIdle();
+    ASSERT_EQ(view->route(), Route::home);
+    EXPECT_EQ(contentName(), "homeView");
+    EXPECT_EQ(view->findChild<QLabel*>("homeToolbarNotice_title"), nullptr);
+    EXPECT_EQ(view->findChild<DSButton*>("home_screenRecordingPermission_openSettings"), nullptr);
+    EXPECT_TRUE(openedURLs.empty());
+    EXPECT_EQ(recorder.screenCaptureRequests, 1);
+}
+
+TEST_F(RootViewTest, AScreenThatCannotBeCapturedAtAllStillSaysSoWhileTheInputIsMissingToo)
+{
+    const std::string noPortal = "No xdg-desktop-portal answers on this desktop\u2019s session bus.";
+    feedsUnavailable = true;
+    screenCaptureAllowed = false;
+    inputAllowed = false;
+    appeared();
     recorder.unavailable.set(noPortal);
     executor.runUntilIdle();
     ASSERT_EQ(view->route(), Route::permissionNotice);
     EXPECT_EQ(contentName(), "home_screenRecordingUnavailable");
     auto* notice = dynamic_cast<HomeCapturePermissionNoticeView*>(view->routedContent());
     ASSERT_TRUE(notice);
-    const auto* content = notice->content();
-    EXPECT_EQ(view->findChild<QLabel*>("homeToolbarNotice_title")->text().toStdString(), "Screen Recording Unavailable");
-    EXPECT_EQ(content->content().title, "Screen Recording Unavailable");
-    EXPECT_EQ(content->content().detail, noPortal);
+    EXPECT_EQ(notice->content()->content().title, "Screen Recording Unavailable");
+    EXPECT_EQ(notice->content()->content().detail, noPortal);
     auto* learnMore = view->findChild<DSButton*>("home_screenRecordingUnavailable_learnMore");
     ASSERT_TRUE(learnMore);
-    EXPECT_EQ(view->findChild<DSButton*>("home_screenRecordingPermission_openSettings"), nullptr);
     QTest::mouseClick(learnMore, Qt::LeftButton);
     EXPECT_EQ(openedURLs, (std::vector<std::string> { "Privacy_ScreenCapture" }));
-    EXPECT_EQ(recorder.screenCaptureRequests, 1);
 }
 
 TEST_F(RootViewTest, TheNoticeNamesThePrimaryPermissionAndGivesWayAfterAnActivationOnceAllowed)

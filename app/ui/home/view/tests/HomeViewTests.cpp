@@ -6,15 +6,18 @@
 #include "app/ui/home/selection/HomeAreaSelectionSession.h"
 #include "app/ui/home/pills/HomeToolbarPills.h"
 #include "app/ui/home/view/HomeView.h"
+#include "app/ui/home/view/HomeRecordingUnavailableNoticeView.h"
 #include "app/ui/home/view/HomeViewRules.h"
 #include "app/ui/home/overlay/OverlayPanel.h"
 #include "app/ui/home/view/HomeHotkeyFailureNoticeView.h"
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
 #include "platform/defaults/UserDefaults.h"
+#include "tests/support/ScreenshotFolder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -102,6 +105,7 @@ struct HomeViewTest : ::testing::Test, HomeViewFixture {
     PublishedProperty<std::optional<std::string>> recorderError { recorderWillChange };
     PublishedProperty<bool> recorderNeedsArea { recorderWillChange, false };
     PublishedProperty<std::optional<std::string>> recorderWindowUnavailable { recorderWillChange };
+    PublishedProperty<std::optional<std::string>> recorderScreenUnavailable { recorderWillChange };
     int desktopWindowRecordings = 0;
     std::vector<std::string> desktopWindowScreenshots;
     // The area picker the view opens, with no panels on screen and no pointer or key handling.
@@ -168,6 +172,7 @@ struct HomeViewTest : ::testing::Test, HomeViewFixture {
         services.recorder = { &recorderSystemAudio, &recorderKeystrokes, &recorderError, nullptr };
         services.recorder.needsAreaSelection = &recorderNeedsArea;
         services.recorder.windowCaptureUnavailable = &recorderWindowUnavailable;
+        services.recorder.screenCaptureUnavailable = &recorderScreenUnavailable;
         services.areaSelection = areaSelection;
         services.screens = [this] { return screens; };
         services.tile.executor = &executor;
@@ -343,6 +348,57 @@ TEST_F(HomeViewTest, WhereThePortalCastsNoSingleWindowTheWindowTileIsUnavailable
     recorderWindowUnavailable.set(std::nullopt);
     executor.runUntilIdle();
     EXPECT_TRUE(window->isEnabled());
+}
+
+TEST_F(HomeViewTest, WhereNothingCanBeRecordedTheToolbarSaysWhyInOneLineAndOffersItsScreenshots)
+{
+    const std::string reason
+        = "This desktop\u2019s xdg-desktop-portal offers no screen sharing: install xdg-desktop-portal-wlr, then reopen Kestrovane to record the screen.";
+    makeView();
+    view->selectCaptureMode(Mode::video);
+    executor.runUntilIdle();
+    ASSERT_FALSE(view->pills().inputs().isScreenshotMode);
+    auto* notice = view->recordingUnavailableNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isVisible());
+    const int pillsTop = view->pills().y();
+
+    recorderScreenUnavailable.set(reason);
+    executor.runUntilIdle();
+    // The toolbar takes screenshots; Record stays in its place, unavailable, saying why.
+    EXPECT_TRUE(view->pills().inputs().isScreenshotMode);
+    auto* record = view->findChild<QAbstractButton*>("home_mode_record");
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->isVisible());
+    EXPECT_FALSE(record->isEnabled());
+    EXPECT_EQ(record->toolTip().toStdString(), reason);
+    EXPECT_EQ(record->accessibleDescription().toStdString(), reason);
+    view->selectCaptureMode(Mode::video);
+    executor.runUntilIdle();
+    EXPECT_TRUE(view->pills().inputs().isScreenshotMode);
+    // The one line above the controls.
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->objectName(), "home_recordingUnavailableNotice");
+    auto* line = view->findChild<QLabel*>("home_recordingUnavailable_reason");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text().toStdString(), reason);
+    EXPECT_GT(view->pills().y(), pillsTop);
+    EXPECT_GE(view->pills().y(), notice->geometry().bottom());
+    // No window can be cast without the portal; Screen and Area shots go through its Screenshot portal.
+    EXPECT_FALSE(view->findChild<QAbstractButton*>("home_capture_window")->isEnabled());
+    EXPECT_TRUE(view->findChild<QAbstractButton*>("home_capture_display")->isEnabled());
+    EXPECT_TRUE(view->findChild<QAbstractButton*>("home_capture_area")->isEnabled());
+    QTest::mouseClick(view->findChild<QAbstractButton*>("home_capture_display"), Qt::LeftButton);
+    executor.runUntilIdle();
+    EXPECT_EQ(displayScreenshots.size(), 1u);
+    view->grab().save(QString::fromStdString((test::screenshotFolder() / "home-recording-unavailable.png").string()));
+
+    // Where the desktop can record again, the line goes and Record comes back.
+    recorderScreenUnavailable.set(std::nullopt);
+    executor.runUntilIdle();
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_TRUE(record->isEnabled());
+    EXPECT_EQ(view->pills().y(), pillsTop);
 }
 
 TEST_F(HomeViewTest, WhereTheDesktopChoosesWindowsAWindowCaptureGoesToItsDialogNotToOurPicker)
