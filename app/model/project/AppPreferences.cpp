@@ -220,6 +220,17 @@ std::filesystem::path AppPreferences::screenshotSaveDirectory(const DefaultsRead
     return chosenScreenshotSaveDirectory(defaults).value_or(Paths::picturesDirectory());
 }
 
+AppPreferences::ScreenshotSaveFolder AppPreferences::screenshotSaveFolder(const DefaultsReading& defaults)
+{
+    if (auto chosen = chosenScreenshotSaveDirectory(defaults))
+        return { std::move(*chosen), std::nullopt };
+    auto pictures = Paths::picturesDirectory();
+    std::error_code unknown;
+    if (std::filesystem::is_directory(pictures, unknown))
+        return { std::move(pictures), std::nullopt };
+    return { Paths::homeDirectory(), std::move(pictures) };
+}
+
 void AppPreferences::setScreenshotSaveDirectory(const std::filesystem::path& folder, UserDefaults& defaults)
 {
     std::string path = folder.string();

@@ -115,6 +115,16 @@ struct AppPreferences {
     // The folder for screenshots and exports: the one the person chose, else the user's Pictures folder
     // (which need not exist).
     static std::filesystem::path screenshotSaveDirectory(const DefaultsReading&);
+    // Where a screenshot is saved: the folder the person chose (made when it is missing: they asked for
+    // it), else their Pictures folder when it exists. A missing Pictures folder is never made behind
+    // their back: the home folder takes its place, and missingDefault names the folder that is missing,
+    // so that the save and Settings can say where screenshots go.
+    struct ScreenshotSaveFolder {
+        std::filesystem::path folder;
+        std::optional<std::filesystem::path> missingDefault;
+        bool operator==(const ScreenshotSaveFolder&) const = default;
+    };
+    static ScreenshotSaveFolder screenshotSaveFolder(const DefaultsReading&);
     // The folder the person chose for screenshots and exports: the stored file URL's path; none while
     // the default holds.
     static std::optional<std::filesystem::path> chosenScreenshotSaveDirectory(const DefaultsReading&);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/editor/export/ExportRecoveryReviewSink.h"
+#include "app/model/project/AppPreferences.h"
 #include "app/screenshots/output/ScreenshotPreviewTextRecognitionCoordinator.h"
 #include "app/screenshots/stack/ScreenshotPreviewStackStore.h"
 #include "platform/diagnostics/HandledDiagnostics.h"
@@ -137,13 +138,9 @@ private:
     struct RecordingPreviewSaveResult;
     void saveScreenshot(std::shared_ptr<const QImage>, const Project&, std::function<void()> onSuccess);
     void saveRecordingPreview(const Entry&, std::function<void()> onSuccess);
-    // Where a save goes, read on the main thread before any file work: the folder the person chose
-    // (made when it is missing: they asked for it), else their Pictures folder. A missing Pictures
-    // folder is never made behind their back: the home folder takes its place, and the save says so.
-    struct SaveFolder {
-        std::filesystem::path folder;
-        std::optional<std::filesystem::path> missingDefault;
-    };
+    // Where a save goes (AppPreferences::screenshotSaveFolder), read on the main thread before any file
+    // work; a save to the home folder in place of a missing Pictures folder says so.
+    using SaveFolder = AppPreferences::ScreenshotSaveFolder;
     SaveFolder saveFolder() const;
     // Shows the saved file, first saying where it went when that is not the folder it should have gone to.
     void announceSaved(const std::filesystem::path& saved, const SaveFolder&);

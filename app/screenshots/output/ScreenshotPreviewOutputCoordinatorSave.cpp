@@ -24,7 +24,6 @@
 #include "platform/image/ImageThumbnail.h"
 #include "platform/image/TransparentBorderTrim.h"
 #include "platform/log/Log.h"
-#include "platform/paths/Paths.h"
 #include "platform/text/Localizer.h"
 #include "platform/text/TextTrimming.h"
 
@@ -163,13 +162,7 @@ void ScreenshotPreviewOutputCoordinator::endSave()
 
 ScreenshotPreviewOutputCoordinator::SaveFolder ScreenshotPreviewOutputCoordinator::saveFolder() const
 {
-    if (auto chosen = AppPreferences::chosenScreenshotSaveDirectory(m_environment.preferences))
-        return { std::move(*chosen), std::nullopt };
-    auto pictures = Paths::picturesDirectory();
-    std::error_code unknown;
-    if (std::filesystem::is_directory(pictures, unknown))
-        return { std::move(pictures), std::nullopt };
-    return { Paths::homeDirectory(), std::move(pictures) };
+    return AppPreferences::screenshotSaveFolder(m_environment.preferences);
 }
 
 void ScreenshotPreviewOutputCoordinator::announceSaved(const std::filesystem::path& saved, const SaveFolder& destination)

@@ -19,6 +19,7 @@
 #include "app/ui/settings/SettingsLog.h"
 #include "platform/log/Log.h"
 #include "platform/paths/Paths.h"
+#include "platform/text/Localizer.h"
 
 #include <QBoxLayout>
 #include <QFileDialog>
@@ -171,7 +172,7 @@ GeneralSettingsView::GeneralSettingsView(Services services, QWidget* parent)
     , m_services(std::move(services))
 {
     setObjectName(QStringLiteral("settingsGeneral"));
-    m_saveDirectory = AppPreferences::screenshotSaveDirectory(*m_services.preferences);
+    readSaveDirectory();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(SettingsPaneStyle::groupSpacing);
@@ -293,19 +294,35 @@ void GeneralSettingsView::chooseSaveDirectory()
         settingsLog().error("Storing the save folder failed: %{private}s", { privateField("error", error.what()) });
     }
     m_saveDirectory = *chosen;
+    m_missingDefault.reset();
     showSaveDirectory();
+}
+
+// The folder screenshots actually go to, which is the home folder while the Pictures folder is missing.
+void GeneralSettingsView::readSaveDirectory()
+{
+    auto destination = AppPreferences::screenshotSaveFolder(*m_services.preferences);
+    m_saveDirectory = std::move(destination.folder);
+    m_missingDefault = std::move(destination.missingDefault);
 }
 
 void GeneralSettingsView::showSaveDirectory()
 {
     const auto home = m_services.homeDirectory ? m_services.homeDirectory() : Paths::homeDirectory();
-    static_cast<SaveFolderLabel*>(m_saveDirectoryLabel)->setPath(QString::fromStdString(abbreviatedPath(m_saveDirectory, home)));
+    auto* label = static_cast<SaveFolderLabel*>(m_saveDirectoryLabel);
+    label->setPath(QString::fromStdString(abbreviatedPath(m_saveDirectory, home)));
+    if (m_missingDefault) {
+        const auto& localizer = Localizer::shared();
+        label->setToolTip(QString::fromStdString(fillPlaceholders(
+            localizer.localizedString("Screenshots are saved in your home folder “%@”, because your Pictures folder “%@” doesn’t exist."),
+            { abbreviatedPath(m_saveDirectory, home), abbreviatedPath(*m_missingDefault, home) })));
+    }
 }
 
 void GeneralSettingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_saveDirectory = AppPreferences::screenshotSaveDirectory(*m_services.preferences);
+    readSaveDirectory();
     showSaveDirectory();
     refreshPermissions(false);
 }

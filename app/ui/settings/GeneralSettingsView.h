@@ -111,6 +111,7 @@ private:
     QWidget* makeGlobalGroup();
     QWidget* makePermissionsGroup();
     void launchAtLoginChanged(bool enabled);
+    void readSaveDirectory();
     void showSaveDirectory();
     void refreshPermissions(bool atCreation);
     void applyProbeResults(const ProbeResults&, bool atCreation);
@@ -120,6 +121,8 @@ private:
 
     Services m_services;
     std::filesystem::path m_saveDirectory;
+    // The Pictures folder that is missing while screenshots go to the home folder in its place.
+    std::optional<std::filesystem::path> m_missingDefault;
     ScreenRecordingPermissionStatus m_screenRecording;
     MicrophonePermissionStatus m_microphone;
     CameraPermissionStatus m_camera;

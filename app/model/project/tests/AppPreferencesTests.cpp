@@ -286,6 +286,43 @@ TEST(AppPreferences, FilenameNameIsStoredTrimmedAndTheDefaultOrBlankRemovesIt)
     }
 }
 
+// Saves go where the folder is: a missing Pictures folder is named, never made, and the home folder
+// takes its place; a chosen folder is the person's, missing or not.
+TEST(AppPreferences, ScreenshotSaveFolderIsTheFolderSavesActuallyGoTo)
+{
+    test::TemporaryDirectory folder;
+    const auto home = folder / "home";
+    const auto config = folder / "config";
+    std::filesystem::create_directories(config);
+    std::filesystem::create_directories(home / "Images");
+    struct Case {
+        const char* name;
+        std::optional<std::string> chosen;
+        const char* userDirs; // nullptr: none
+        AppPreferences::ScreenshotSaveFolder expected;
+    };
+    const std::vector<Case> cases = {
+        { "the Pictures folder exists", std::nullopt, "XDG_PICTURES_DIR=\"$HOME/Images\"\n", { home / "Images", std::nullopt } },
+        { "no Pictures folder", std::nullopt, nullptr, { home, home / "Pictures" } },
+        { "the named Pictures folder is missing", std::nullopt, "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", { home, home / "Bilder" } },
+        { "a chosen folder, even missing", (folder / "Shots").string(), nullptr, { folder / "Shots" / "", std::nullopt } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::filesystem::remove(config / "user-dirs.dirs");
+        if (testCase.userDirs)
+            std::ofstream(config / "user-dirs.dirs") << testCase.userDirs;
+        Paths::ScopedOverrides overrides({ .home = home, .configHome = config });
+        UserDefaults defaults(folder / "standard.json");
+        defaults.remove("screenshotSaveDirectory");
+        if (testCase.chosen)
+            AppPreferences::setScreenshotSaveDirectory(*testCase.chosen, defaults);
+        EXPECT_EQ(AppPreferences::screenshotSaveFolder(defaults), testCase.expected);
+    }
+    EXPECT_FALSE(std::filesystem::exists(home / "Pictures")) << "a missing Pictures folder is never made";
+    EXPECT_FALSE(std::filesystem::exists(folder / "Shots"));
+}
+
 TEST(AppPreferences, ScreenshotSaveDirectoryIsTheStoredFolderElseThePictures)
 {
     test::TemporaryDirectory folder;

@@ -8,6 +8,7 @@
 #include "app/ui/settings/FilenameSettingsSection.h"
 #include "app/ui/settings/SettingsSwitch.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/paths/Paths.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/log/ExpectedModalAppHangScope.h"
@@ -297,6 +298,29 @@ TEST_F(GeneralSettingsViewTest, TheLoginSwitchWritesAndRemovesOurEntryAndGoesBac
     std::ifstream own(folder / "an entry of the user's own" / "autostart" / "kestrovane.desktop");
     std::string text((std::istreambuf_iterator<char>(own)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "[Desktop Entry]\nType=Application\nExec=mine\n") << "the user's entry is left as it was";
+}
+
+// Settings shows the folder screenshots actually go to: the home folder while the Pictures folder is
+// missing, and says why; once the folder is there, the Pictures folder.
+TEST_F(GeneralSettingsViewTest, WithoutAPicturesFolderTheSaveFolderIsTheHomeFolderAndSaysWhy)
+{
+    const auto config = folder / "user-config";
+    std::filesystem::create_directories(config);
+    Paths::ScopedOverrides overrides({ .home = home, .configHome = config });
+    make();
+    view->show();
+    EXPECT_EQ(view->saveDirectory(), home);
+    EXPECT_EQ(view->saveDirectoryLabel()->accessibleName().toStdString(), "~/");
+    EXPECT_EQ(view->saveDirectoryLabel()->toolTip().toStdString(),
+        "Screenshots are saved in your home folder \u201c~/\u201d, because your Pictures folder \u201c~/Pictures\u201d doesn\u2019t exist.");
+    EXPECT_FALSE(std::filesystem::exists(home / "Pictures"));
+
+    std::filesystem::create_directories(home / "Pictures");
+    view->hide();
+    view->show();
+    EXPECT_EQ(view->saveDirectory(), home / "Pictures");
+    EXPECT_EQ(view->saveDirectoryLabel()->accessibleName().toStdString(), "~/Pictures");
+    EXPECT_EQ(view->saveDirectoryLabel()->toolTip().toStdString(), "~/Pictures");
 }
 
 TEST_F(GeneralSettingsViewTest, TheFolderChooserStoresAConfirmedFolderInsideTheModalScopeAndACancelChangesNothing)
