@@ -1,11 +1,9 @@
 #include "platform/fs/ScratchDirectory.h"
 
 #include "platform/fs/FileSystem.h"
-#include "platform/fs/OpenFlags.h"
 #include "platform/paths/Paths.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace kestrovane {
@@ -86,11 +84,11 @@ Opened open(FileSystem& fileSystem, const std::filesystem::path& folder, const O
     if (!path.is_absolute() || !path.has_filename() || path.filename() == "..")
         throw PosixError(EINVAL, "open scratch folder", folder.string());
     // The folders above are reached as the system resolves them (/tmp may be a link); the last one
-    // is then judged by what was opened.
+    // is then judged by what was opened. Those missing (a fresh home's cache folder) are made, private.
     const auto parentPath = path.parent_path();
     FileDescriptor parent;
     try {
-        parent = fileSystem.openAt(AT_FDCWD, parentPath.string(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        parent = fileSystem.openOrCreateDirectories(parentPath, 0700);
     } catch (const PosixError& error) {
         throw PosixError(error.errorNumber(), "open the folder of the scratch folder", parentPath.string());
     }

@@ -216,7 +216,7 @@ std::filesystem::path scratchDirectory()
 {
     if (auto runtime = absoluteEnvironmentPath("XDG_RUNTIME_DIR"))
         return *runtime / "kestrovane";
-    return temporaryDirectory() / ("kestrovane-" + std::to_string(::geteuid()));
+    return cacheDirectory() / "scratch";
 }
 
 std::filesystem::path installTree()

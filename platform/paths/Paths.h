@@ -59,9 +59,10 @@ std::filesystem::path temporaryDirectory();
 
 // This user's scratch folder, for files that only this user may read and that need not outlive the
 // session (screenshots on their way, clipboard copies): "$XDG_RUNTIME_DIR/kestrovane", a folder that
-// only this user can make things in, else "kestrovane-<uid>" in the temporary folder, which is shared
-// and so must be checked before use. Never a name that is the same for every user: another local
-// user could make it first. The folder need not exist; ScratchDirectory::open makes and checks it.
+// only this user can make things in, else "scratch" in this user's cache folder
+// ("$XDG_CACHE_HOME/Kestrovane/scratch"). Never a name in the shared temporary folder: another local
+// user could make it first and so hold every copy back. The folder need not exist;
+// ScratchDirectory::open makes and checks it.
 std::filesystem::path scratchDirectory();
 
 // The folder above the running program's bin/ folder: bin/ holds the programs, share/kestrovane/ the

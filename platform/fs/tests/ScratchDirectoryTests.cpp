@@ -142,17 +142,25 @@ TEST(ScratchDirectory, AFolderAnotherUserMadeFirstIsRefusedAndSoIsOneInTheirFold
     });
 }
 
-// The application's own call: the runtime folder when there is one, else the per-user name in the
-// temporary folder, where a folder another user made first under that very name is refused.
-TEST(ScratchDirectory, TheApplicationsFolderIsInTheRuntimeFolderElseUnderThePerUserName)
+// The application's own call: the runtime folder when there is one, else a folder in this user's cache,
+// made with its missing parents. A folder another user made first in the shared temporary folder, under
+// the per-user name it once had, is in nobody's way; one another user made in the cache's place is
+// refused by name.
+TEST(ScratchDirectory, TheApplicationsFolderIsInTheRuntimeFolderElseInThisUsersCache)
 {
     TemporaryDirectory root;
     const auto runtime = root / "run";
     const auto temporary = root / "tmp";
+    const auto cache = root / "home" / ".cache";
     makeFolder(runtime, 0700);
+    makeFolder(root / "home", 0700);
     // Shared as /tmp is where the rule allows it: root's sticky folder.
     makeFolder(temporary, ::geteuid() == 0 ? 01777 : 0700);
-    Paths::ScopedOverrides overrides({ .temporaryDirectory = temporary });
+    const auto oldName = temporary / ("kestrovane-" + std::to_string(::geteuid()));
+    makeFolder(oldName, 0777);
+    if (::geteuid() == 0)
+        giveToAnotherUser(oldName);
+    Paths::ScopedOverrides overrides({ .temporaryDirectory = temporary, .cacheHome = cache });
     test::ScopedEnvironment environment;
 
     environment.set("XDG_RUNTIME_DIR", runtime.string());
@@ -160,20 +168,26 @@ TEST(ScratchDirectory, TheApplicationsFolderIsInTheRuntimeFolderElseUnderThePerU
     EXPECT_EQ(modeOf(runtime / "kestrovane"), 0700u);
 
     environment.unset("XDG_RUNTIME_DIR");
-    const auto perUser = temporary / ("kestrovane-" + std::to_string(::geteuid()));
-    EXPECT_EQ(ScratchDirectory::open(FileSystem::real()).path, perUser);
-    EXPECT_EQ(modeOf(perUser), 0700u);
+    const auto own = cache / "Kestrovane" / "scratch";
+    EXPECT_EQ(ScratchDirectory::open(FileSystem::real()).path, own);
+    struct stat made {};
+    ASSERT_EQ(::lstat(own.c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0700u);
+    EXPECT_EQ(made.st_uid, ::geteuid());
+    EXPECT_EQ(modeOf(cache), 0700u) << "a missing cache folder is made private";
+    EXPECT_EQ(modeOf(cache / "Kestrovane"), 0700u);
+    EXPECT_TRUE(std::filesystem::is_empty(oldName)) << "nothing goes into the shared temporary folder";
 
     if (::geteuid() != 0)
         GTEST_SKIP() << "giving a folder to another user needs the super-user";
-    giveToAnotherUser(perUser);
+    giveToAnotherUser(own);
     try {
         ScratchDirectory::open(FileSystem::real());
         ADD_FAILURE() << "another user's folder was used";
     } catch (const PosixError& error) {
         EXPECT_EQ(error.errorNumber(), EPERM);
-        EXPECT_EQ(error.message(), "The scratch folder \"" + perUser.string() + "\" belongs to another user.");
-        EXPECT_EQ(error.details().at("folder"), perUser.string());
+        EXPECT_EQ(error.message(), "The scratch folder \"" + own.string() + "\" belongs to another user.");
+        EXPECT_EQ(error.details().at("folder"), own.string());
     }
 }
 

@@ -108,33 +108,36 @@ TEST(Paths, TemporaryFolderComesFromTmpdir)
     EXPECT_EQ(Paths::temporaryDirectory(), "/tmp");
 }
 
-TEST(Paths, ScratchFolderIsTheRuntimeFolderElseAPerUserNameInTheTemporaryFolder)
+// Never a name in the shared temporary folder, which another local user could make first.
+TEST(Paths, ScratchFolderIsTheRuntimeFolderElseOneInThisUsersCache)
 {
-    const std::string user = std::to_string(::geteuid());
     struct Case {
         const char* name;
         std::optional<std::string> runtime;
-        std::optional<std::string> temporary;
+        std::optional<std::string> cache;
         std::string expected;
     };
     const std::vector<Case> cases {
-        { "a runtime folder", "/run/user/1000", "/var/tmp/k", "/run/user/1000/kestrovane" },
-        { "no runtime folder", std::nullopt, "/var/tmp/k", "/var/tmp/k/kestrovane-" + user },
-        { "an empty runtime folder", "", std::nullopt, "/tmp/kestrovane-" + user },
-        { "a relative runtime folder", "run/user/1000", std::nullopt, "/tmp/kestrovane-" + user },
+        { "a runtime folder", "/run/user/1000", "/home/ann/.cache", "/run/user/1000/kestrovane" },
+        { "no runtime folder", std::nullopt, "/home/ann/.cache", "/home/ann/.cache/Kestrovane/scratch" },
+        { "an empty runtime folder", "", "/home/ann/.cache", "/home/ann/.cache/Kestrovane/scratch" },
+        { "a relative runtime folder", "run/user/1000", "/home/ann/.cache", "/home/ann/.cache/Kestrovane/scratch" },
+        { "no runtime or cache folder", std::nullopt, std::nullopt, "/home/ann/.cache/Kestrovane/scratch" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         test::ScopedEnvironment environment;
+        environment.set("HOME", "/home/ann");
+        environment.set("TMPDIR", "/var/tmp/k");
         testCase.runtime ? environment.set("XDG_RUNTIME_DIR", *testCase.runtime) : environment.unset("XDG_RUNTIME_DIR");
-        testCase.temporary ? environment.set("TMPDIR", *testCase.temporary) : environment.unset("TMPDIR");
+        testCase.cache ? environment.set("XDG_CACHE_HOME", *testCase.cache) : environment.unset("XDG_CACHE_HOME");
         EXPECT_EQ(Paths::scratchDirectory(), testCase.expected);
     }
-    // The temporary folder a test sets aside is the one the fallback uses.
+    // The cache folder a test sets aside is the one the fallback uses.
     test::ScopedEnvironment environment;
     environment.unset("XDG_RUNTIME_DIR");
-    Paths::ScopedOverrides overrides({ .temporaryDirectory = "/work/t" });
-    EXPECT_EQ(Paths::scratchDirectory(), "/work/t/kestrovane-" + user);
+    Paths::ScopedOverrides overrides({ .temporaryDirectory = "/work/t", .cacheHome = "/work/c" });
+    EXPECT_EQ(Paths::scratchDirectory(), "/work/c/Kestrovane/scratch");
 }
 
 TEST(Paths, InstallTreeIsAboveTheRunningProgramsFolder)

@@ -149,7 +149,8 @@ TEST_F(SystemBackendTest, TheToolWritesIntoThisUsersScratchFolderWhateverAnother
 
     const auto capture = valueOf(ownBackend.captureWithScreencapture({ "-x", "-t", "png", "-R0,0,10,5" }, { 10, 5 }, 2));
     EXPECT_EQ(capture.url.parent_path(), history());
-    const auto scratch = temporary / ("kestrovane-" + std::to_string(::geteuid()));
+    // In this user's cache (the fixture's): never a name in the shared temporary folder.
+    const auto scratch = folder / "cache" / "Kestrovane" / "scratch";
     ASSERT_EQ(tool->recorded().size(), 1u);
     EXPECT_EQ(std::filesystem::path(tool->recorded().back().back()).parent_path(), scratch / Backend::temporaryFolderName);
     EXPECT_TRUE(std::filesystem::is_empty(sharedName));

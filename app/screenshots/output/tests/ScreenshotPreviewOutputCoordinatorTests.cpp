@@ -369,9 +369,10 @@ TEST_F(OutputTest, AClipboardFolderThatIsNotPrivateIsRefusedAndNothingIsWrittenT
     EXPECT_FALSE(pasteboard.item || pasteboard.png);
 }
 
-// Without a folder of its own the coordinator copies into this user's scratch folder. A clipboard
-// folder of the name all users once shared in the temporary folder, made first by another user, is in
-// nobody's way; a scratch folder another user made first under this user's own name fails the copy.
+// Without a folder of its own the coordinator copies into this user's scratch folder, in the user's own
+// cache. A clipboard folder of the name all users once shared in the temporary folder, made first by
+// another user, is in nobody's way, and so is one under the per-user name the scratch folder once had
+// there; a scratch folder that another user holds fails the copy.
 TEST_F(OutputTest, CopiesGoIntoThisUsersScratchFolderWhateverAnotherUserMadeFirst)
 {
     if (::geteuid() != 0)
@@ -379,7 +380,10 @@ TEST_F(OutputTest, CopiesGoIntoThisUsersScratchFolderWhateverAnotherUserMadeFirs
     test::ScopedEnvironment environment;
     environment.unset("XDG_RUNTIME_DIR");
     ASSERT_EQ(::chmod(temporaryRoot.c_str(), 01777), 0);
-    Paths::ScopedOverrides overrides({ .temporaryDirectory = temporaryRoot });
+    Paths::ScopedOverrides overrides({ .temporaryDirectory = temporaryRoot, .cacheHome = folder / "cache" });
+    const auto oldName = temporaryRoot / ("kestrovane-" + std::to_string(::geteuid()));
+    std::filesystem::create_directory(oldName);
+    ASSERT_EQ(::chown(oldName.c_str(), 4242, 4242), 0);
     const auto sharedName = temporaryRoot / TemporaryClipboardFolder::folderName;
     std::filesystem::create_directory(sharedName);
     ASSERT_EQ(::chmod(sharedName.c_str(), 0700), 0);
@@ -389,7 +393,7 @@ TEST_F(OutputTest, CopiesGoIntoThisUsersScratchFolderWhateverAnotherUserMadeFirs
 
     coordinator->copyScreenshotToClipboard(push());
     settle();
-    const auto scratch = temporaryRoot / ("kestrovane-" + std::to_string(::geteuid()));
+    const auto scratch = folder / "cache" / "Kestrovane" / "scratch";
     ASSERT_TRUE(pasteboard.item);
     EXPECT_EQ(pasteboard.item->fileURL, scratch / TemporaryClipboardFolder::folderName / TemporaryClipboardFolder::processNamespace() / "Release notes.png");
     EXPECT_TRUE(std::filesystem::is_empty(sharedName));

@@ -63,9 +63,9 @@ struct RecordingPreviewStack final : ScreenshotPreviewStacking {
 struct PresentationTest : ::testing::Test, test::AppStateFixture {
     std::shared_ptr<RecordingPreviewStack> stack = std::make_shared<RecordingPreviewStack>();
     std::filesystem::path temporary = folder / "tmp";
-    // Without a runtime folder the scratch folder is this user's name in the temporary folder.
+    // Without a runtime folder the scratch folder is in this user's cache (the fixture's).
     test::ScopedEnvironment environment;
-    std::filesystem::path scratch = temporary / ("kestrovane-" + std::to_string(::geteuid()));
+    std::filesystem::path scratch = folder / "cache" / "Kestrovane" / "scratch";
     std::shared_ptr<const QImage> image;
     // The persistence task's promise, once it was started.
     std::shared_ptr<Promise<std::filesystem::path>> persisted;
@@ -172,11 +172,13 @@ TEST_F(PresentationTest, ARescueFolderThatIsNotOursKeepsThePictureInMemoryAndSay
              std::filesystem::create_directory(test.folder / "elsewhere");
              std::filesystem::create_directory_symlink(test.folder / "elsewhere", test.scratch);
          } },
-        { "no temporary folder", [](PresentationTest& test) { std::filesystem::remove_all(test.temporary); } },
+        { "a cache folder others can change", [](PresentationTest& test) {
+             std::filesystem::permissions(test.scratch.parent_path(), std::filesystem::perms::all);
+         } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        std::filesystem::remove_all(temporary);
+        std::filesystem::remove_all(folder / "cache");
         std::filesystem::create_directories(scratch);
         std::filesystem::permissions(scratch, std::filesystem::perms::owner_all);
         stack->entries.clear();
