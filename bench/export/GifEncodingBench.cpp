@@ -300,13 +300,14 @@ void gifOfRecording(benchmark::State& state)
 BENCHMARK(gifOfRecording)->ArgsProduct({ { 720, 1080 }, { 0, 1, 2 } })->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 // The peer: ffmpeg's two-pass palette (palettegen, then paletteuse with its default dithering) on the
-// same recording scaled to the same height, at the same rate. Its fps filter rounds up, so that it
-// takes the same pictures as ours, the last at or before each frame's time (by default it rounds to
-// the nearest frame time, and so takes a picture up to half a frame after it).
+// same recording scaled to the same height, at the same rate. It takes the same pictures as ours, the
+// last at or before each frame's time (GifQuality::pictureOnScreenAtEachFrame), so that the pairing
+// weighs the coding alone: its fps filter by default rounds to the nearest frame time, and so takes a
+// picture up to half a frame after it.
 std::string ffmpegGifCommand(const std::filesystem::path& source, int height, const std::filesystem::path& output)
 {
-    return "ffmpeg -nostdin -hide_banner -nostats -benchmark -y -i '" + source.string() + "' -an -vf 'fps=" + std::to_string(comparedFrameRate)
-        + ":round=up,scale=-2:" + std::to_string(height) + ":flags=lanczos,split[a][b];[a]palettegen[p];[b][p]paletteuse' '" + output.string() + "'";
+    return "ffmpeg -nostdin -hide_banner -nostats -benchmark -y -i '" + source.string() + "' -an -vf '"
+        + GifQuality::pictureOnScreenAtEachFrame(comparedFrameRate) + ",scale=-2:" + std::to_string(height) + ":flags=lanczos,split[a][b];[a]palettegen[p];[b][p]paletteuse' '" + output.string() + "'";
 }
 
 // The peer on its own, by hand.

@@ -37,6 +37,15 @@ std::vector<double> column(const std::filesystem::path& statistics, const std::s
 
 }
 
+std::string GifQuality::pictureOnScreenAtEachFrame(int rate)
+{
+    // The fps filter rounding up takes for output frame n the last picture whose time is not after
+    // n / rate; the pictures are taken a millisecond earlier first, as a stored time lies up to half a
+    // unit of its time base (1/16000 s in QuickTime Animation, a millisecond in many recorders' files)
+    // after the time it was meant for.
+    return "setpts=PTS-0.001/TB,fps=" + std::to_string(rate) + ":round=up";
+}
+
 std::optional<GifQuality> GifQuality::measure(const std::filesystem::path& gif, const std::filesystem::path& source, int height, int rate,
     const std::filesystem::path& folder)
 {
@@ -44,8 +53,7 @@ std::optional<GifQuality> GifQuality::measure(const std::filesystem::path& gif, 
     const auto psnrFile = folder / (gif.stem().string() + "-psnr.txt");
     // Both streams numbered frame by frame on one time base, so that the filters pair frame n with frame n.
     const std::string frames = "settb=1/" + std::to_string(rate) + ",setpts=N";
-    // The fps filter rounding up takes for output frame n the last picture whose time is not after n / rate.
-    const std::string graph = "[1:v]fps=" + std::to_string(rate) + ":round=up,scale=-2:" + std::to_string(height) + ":flags=lanczos,format=gbrp," + frames
+    const std::string graph = "[1:v]" + pictureOnScreenAtEachFrame(rate) + ",scale=-2:" + std::to_string(height) + ":flags=lanczos,format=gbrp," + frames
         + ",split[r1][r2];[0:v]format=gbrp," + frames + ",split[g1][g2];[g1][r1]ssim=shortest=1:stats_file='" + ssimFile.string()
         + "';[g2][r2]psnr=shortest=1:stats_file='" + psnrFile.string() + "'";
     const std::string command = "ffmpeg -nostdin -v error -y -i '" + gif.string() + "' -i '" + source.string() + "' -lavfi \"" + graph + "\" -f null -";

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdlib>
+#include <new>
 
 namespace kestrovane {
 
@@ -202,14 +204,55 @@ bool isNear(const std::uint8_t* pixel, const ChannelOffsets& offsets, const GifP
         && std::abs(pixel[offsets[2]] - palette.blue[entry]) <= distance;
 }
 
-// The nearest entry of the pixel's cell when no channel is further from it than the snap tolerance;
-// -1 otherwise.
-int snappedEntry(const std::uint8_t* pixel, const ChannelOffsets& offsets, const GifPalette& palette)
+// The nearest entry when no channel is further from it than the snap tolerance; -1 otherwise.
+int snappedEntry(const std::uint8_t* pixel, const ChannelOffsets& offsets, const GifPalette& palette, GifDitherRows& rows)
 {
-    const int nearest = palette.nearestIndex(pixel[offsets[0]], pixel[offsets[1]], pixel[offsets[2]]);
+    const int nearest = GifPaletteQuantizer::nearestEntry(pixel[offsets[0]], pixel[offsets[1]], pixel[offsets[2]], palette, rows);
     return isNear(pixel, offsets, palette, nearest, snapTolerance) ? nearest : -1;
 }
 
+int searchedNearest(int red, int green, int blue, const GifPalette& palette)
+{
+    int best = 0;
+    int bestDistance = INT_MAX;
+    for (std::size_t index = 0; index < palette.colorCount(); ++index) {
+        const int dr = red - palette.red[index];
+        const int dg = green - palette.green[index];
+        const int db = blue - palette.blue[index];
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            best = static_cast<int>(index);
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+}
+
+void GifDitherRows::NearestEntries::Release::operator()(std::uint16_t* entries) const
+{
+    std::free(entries);
+}
+
+int GifPaletteQuantizer::nearestEntry(int red, int green, int blue, const GifPalette& palette, GifDitherRows& rows)
+{
+    if (const int exact = palette.exactIndex(red, green, blue); exact >= 0)
+        return exact;
+    auto& nearest = rows.nearest;
+    if (!nearest || nearest->palette != &palette || nearest->colorCount != palette.colorCount()) {
+        auto* entries = static_cast<std::uint16_t*>(std::calloc(std::size_t { 1 } << 24, sizeof(std::uint16_t)));
+        if (!entries)
+            throw std::bad_alloc();
+        nearest = std::make_shared<GifDitherRows::NearestEntries>();
+        nearest->palette = &palette;
+        nearest->colorCount = palette.colorCount();
+        nearest->entries.reset(entries);
+    }
+    std::uint16_t& known = nearest->entries.get()[(static_cast<std::uint32_t>(red) << 16) | (static_cast<std::uint32_t>(green) << 8) | static_cast<std::uint32_t>(blue)];
+    if (known == 0)
+        known = static_cast<std::uint16_t>(searchedNearest(red, green, blue, palette) + 1);
+    return known - 1;
 }
 
 void GifPaletteQuantizer::ditherRowToIndices(const std::uint8_t* pixels, std::uint8_t* shown, std::uint8_t* indices, int width, bool bgra,
@@ -243,14 +286,14 @@ void GifPaletteQuantizer::ditherRowToIndices(const std::uint8_t* pixels, std::ui
         // reached it ends there: flat areas and the solid strokes of text stay clean, and the error of
         // an antialiased edge does not trail into the background below it as dots in the shape of the
         // text.
-        if (const int near = exact >= 0 ? exact : snappedEntry(pixel, offsets, palette); near >= 0) {
+        if (const int near = exact >= 0 ? exact : snappedEntry(pixel, offsets, palette, rows); near >= 0) {
             indices[column] = static_cast<std::uint8_t>(near);
             continue;
         }
         std::array<int, 3> value {};
         for (int channel = 0; channel < 3; ++channel)
             value[channel] = clampedChannel(pixel[offsets[channel]] + rows.current[3 * column + channel]);
-        const int index = palette.indexOf(value[0], value[1], value[2]);
+        const int index = nearestEntry(value[0], value[1], value[2], palette, rows);
         indices[column] = static_cast<std::uint8_t>(index);
         const std::array<int, 3> mapped { palette.red[index], palette.green[index], palette.blue[index] };
         for (int channel = 0; channel < 3; ++channel)

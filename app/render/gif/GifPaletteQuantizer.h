@@ -5,6 +5,7 @@
 #include <QImage>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,20 @@ struct GifDitherRows {
     std::vector<int> next;
     // The entries of one row.
     std::vector<std::uint8_t> indices;
+
+    // The entry nearest to each colour a pixel took, searched among all entries once per colour and
+    // kept for the palette it was found in: one table for every 24-bit colour, whose pages the system
+    // gives only where colours fall. Shared by copies of the rows.
+    struct NearestEntries {
+        struct Release {
+            void operator()(std::uint16_t* entries) const;
+        };
+        const GifPalette* palette = nullptr;
+        std::size_t colorCount = 0;
+        // Entry + 1; 0 while not yet searched.
+        std::unique_ptr<std::uint16_t, Release> entries;
+    };
+    std::shared_ptr<NearestEntries> nearest;
 };
 
 // Builds the shared palette of an animation from colour samples, and maps frames to it.
@@ -44,6 +59,8 @@ bool quantizeInPlace(QImage& image, const GifPalette& palette, GifDitherRows& ro
 // that are not opaque get the entry of their value as it is.
 void ditherRowToIndices(const std::uint8_t* pixels, std::uint8_t* shown, std::uint8_t* indices, int width, bool bgra, const GifPalette& palette,
     GifDitherRows& rows);
+// The entry nearest to the colour (squared distance, the lowest index on a tie), remembered in the rows.
+int nearestEntry(int red, int green, int blue, const GifPalette& palette, GifDitherRows& rows);
 // Error rows of zero for a frame of this width, and the next row's errors made the current ones.
 void resetRows(GifDitherRows& rows, int width);
 void advanceRows(GifDitherRows& rows);

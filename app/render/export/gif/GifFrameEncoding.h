@@ -36,15 +36,13 @@ struct GifFrameInputs {
     std::shared_ptr<const ExportFrameCompositor::FrameRenderResources> resources;
 };
 
-// The limits of the palette sample. The pictures are sampled near the size they are shown at: an icon
-// or a selected row of a screen covers a few pixels, which a picture decoded small blurs into its
-// surroundings and a small thumbnail misses, so their colours would get no entry and be dithered in
-// every frame. Decoding at full size costs less than scaling the decoded picture down.
+// The limits of the palette sample. Every pixel of a sampled frame is counted at the size it is shown
+// at: an icon or a selected row of a screen covers a few pixels, which a picture decoded small blurs
+// into its surroundings and a sparse sample misses, so their colours would get no entry and be
+// dithered in every frame. Decoding at full size costs less than scaling the decoded picture down.
 struct GifSamplingLimits {
     int maxSampleFrames = 64;
-    int maxSampleDimension = 640;
     int maxDecodeDimension = 1920;
-    int maxRetainedColorSamples = 131072;
 };
 
 // What the encoding pass did and where its time went, in milliseconds.

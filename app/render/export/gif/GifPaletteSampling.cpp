@@ -18,8 +18,6 @@ GifPaletteSampling::GifPaletteSampling(const CompositionTrack& track, const std:
     : m_inputs(inputs)
     , m_cancellation(cancellation)
     , m_progress(progress)
-    , m_maxSampleDimension(limits.maxSampleDimension)
-    , m_accumulator { {}, limits.maxRetainedColorSamples }
 {
     if (frameTimes.empty())
         return;
@@ -27,7 +25,6 @@ GifPaletteSampling::GifPaletteSampling(const CompositionTrack& track, const std:
     for (auto index : GifFrameSchedule::sampleIndices(static_cast<std::int64_t>(frameTimes.size()), limits.maxSampleFrames))
         sampleTimes.push_back(frameTimes[static_cast<std::size_t>(index)]);
     m_sampleCount = static_cast<std::int64_t>(sampleTimes.size());
-    m_quota = static_cast<int>(std::min<std::int64_t>(GifFrameSchedule::sampleQuota(m_sampleCount, limits.maxRetainedColorSamples), INT_MAX));
     try {
         m_generator = CompositionFrameGenerator::open(track, std::move(sampleTimes), frameTolerance, limits.maxDecodeDimension);
     } catch (...) {
@@ -49,7 +46,7 @@ bool GifPaletteSampling::sampleNext()
     if (element->succeeded()) {
         if (GifFrameEncoding::composeFrameInto(element->image, element->requestedTime.seconds(), GifFrameEncoding::finiteSeconds(element->actualTime),
                 true, m_inputs, m_frame))
-            m_accumulator.addSample(m_frame, m_maxSampleDimension, m_quota);
+            m_histogram.addFrame(m_frame);
     }
     m_progress.report(std::min(static_cast<double>(m_taken) / static_cast<double>(m_sampleCount), 1.0) * 0.1);
     return true;
@@ -61,11 +58,11 @@ std::optional<GifPalette> GifPaletteSampling::finish()
     m_frame = QImage();
     if (m_cancellation.isCancelled())
         throw ExportError::cancelled();
-    if (m_accumulator.samples.empty())
+    if (m_histogram.isEmpty())
         return std::nullopt;
     // 255 colours: the last entry of the file's colour map stays free, so every frame can mark the
     // pixels it leaves as they were with an entry none of its changed pixels uses.
-    return GifPaletteQuantizer::medianCut(std::move(m_accumulator.samples), 255, m_cancellation.isCancelled);
+    return m_histogram.palette(255, m_cancellation.isCancelled);
 }
 
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/render/export/core/ExportCancellationCoordinator.h"
-#include "app/render/gif/GifColorSampleAccumulator.h"
+#include "app/render/gif/GifColorHistogram.h"
 #include "app/render/gif/GifPalette.h"
 #include "platform/media/core/MediaComposition.h"
 #include "platform/media/core/MediaTime.h"
@@ -19,8 +19,8 @@ class ExportProgressCoordinator;
 struct GifFrameInputs;
 struct GifSamplingLimits;
 
-// The palette pass of a GIF export, one sampled frame at a time: evenly spaced frames, decoded small,
-// composed at the render size and reduced to a bounded set of colours for one median cut. The inputs,
+// The palette pass of a GIF export, one sampled frame at a time: evenly spaced frames composed at the
+// render size, every pixel's colour counted, and one median cut of the counts. The inputs,
 // the coordinators and the progress must outlive it.
 class GifPaletteSampling {
 public:
@@ -38,10 +38,8 @@ private:
     const GifFrameInputs& m_inputs;
     const ExportCancellationCoordinator& m_cancellation;
     ExportProgressCoordinator& m_progress;
-    int m_maxSampleDimension = 0;
     std::int64_t m_sampleCount = 0;
-    int m_quota = 0;
-    GifColorSampleAccumulator m_accumulator;
+    GifColorHistogram m_histogram;
     std::unique_ptr<CompositionFrameGenerator> m_generator;
     // One buffer for every composed sample.
     QImage m_frame;
