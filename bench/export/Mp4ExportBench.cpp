@@ -2,7 +2,7 @@
 // its average bit rate through the whole writer (decode, resize, compose with a card, shadow and rounded
 // corners, the picture's own planes inside the card and BGRA to 4:2:0 around them, libx264, AAC with
 // de-hiss, durable commit), set against ffmpeg with the same encoder options (the label prints them).
-// Two ffmpeg peers run in a child that inherits this process's processors: ffmpegStyledCard composes
+// Two ffmpeg peers, each the ffmpeg program alone on the same processors: ffmpegStyledCard composes
 // the nearest to the styled export under the cursor that ffmpeg can (the card, its frame and the
 // pointer; no clicks, no zoom), which is what a person would run instead for such a picture, and
 // ffmpegReencode only decodes and codes the recording again, composing nothing, the least any export
@@ -12,7 +12,9 @@
 // virtual machine whose host takes back the memory its guest frees, the side that runs first in a
 // process also pays for memory touched anew (here as much as a second of a 20 s export), so
 // mp4ExportAgainstFfmpeg runs each side in a process of its own, in turns, and prints the medians and
-// the ratios; both sides' wall times are those of their whole processes:
+// the ratios; both sides' wall times are those of their whole processes, ffmpeg's started once its
+// inputs (the card's images, the pointer's track, the recording) are written, so that its time is
+// ffmpeg's alone:
 //   taskset -c 0-3 bench_mp4_export --benchmark_filter=mp4ExportAgainstFfmpeg
 // and how both sides grow with the length, the same at 10, 20 and 40 s with the ratio at 40 s over
 // the ratio at 10 s (goal: within 10 % of 1):
@@ -34,7 +36,6 @@
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 
-#include <cstring>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -123,42 +124,24 @@ void mp4ExportUnderTheCursor(benchmark::State& state)
 // `seconds` at 60 a second, and counts its own processor time and peak memory.
 void runFfmpeg(benchmark::State& state, const std::string& ffmpeg, int seconds)
 {
-    // Started by the shell rather than in its place (the exit after it keeps the shell from replacing
-    // itself): a process made from this one counts this one's memory in its peak, so ffmpeg's own
-    // report of its peak is ffmpeg's alone only in a process the shell made.
-    const std::string command = ffmpeg + " 2>&1; exit $?";
     std::int64_t frames = 0;
     double processorSeconds = 0;
-    long peakKilobytes = 0;
+    double peakMiB = 0;
     for (auto _ : state) {
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) {
-            state.SkipWithError("ffmpeg not started");
-            return;
-        }
-        char line[4096];
-        // ffmpeg says why it failed in its first error line; its last lines only sum up.
         std::string why;
-        while (std::fgets(line, sizeof line, pipe)) {
-            double user = 0, system = 0, real = 0;
-            long kilobytes = 0;
-            if (std::sscanf(line, "bench: utime=%lfs stime=%lfs rtime=%lfs", &user, &system, &real) == 3)
-                processorSeconds += user + system;
-            else if (std::sscanf(line, "bench: maxrss=%ldkB", &kilobytes) == 1)
-                peakKilobytes = std::max(peakKilobytes, kilobytes);
-            else if (why.empty() && (std::strstr(line, "rror") || std::strstr(line, "nvalid")))
-                why.assign(line, std::strcspn(line, "\r\n"));
-        }
-        if (pclose(pipe) != 0) {
+        const auto run = runFfmpegInItsOwnProcess(ffmpeg, why);
+        if (!run) {
             state.SkipWithError(("ffmpeg failed: " + why).c_str());
             return;
         }
+        processorSeconds += run->counters.at("processor s");
+        peakMiB = std::max(peakMiB, run->counters.at("peak RSS MiB"));
         frames += static_cast<std::int64_t>(seconds) * 60;
     }
     state.SetLabel(ffmpeg);
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
     state.counters["CPU ms/frame"] = frames > 0 ? 1000 * processorSeconds / static_cast<double>(frames) : 0;
-    state.counters["peak RSS MiB"] = static_cast<double>(peakKilobytes) / 1024;
+    state.counters["peak RSS MiB"] = peakMiB;
 }
 
 // The export configuration of `project` for an output in the bench's folder.
@@ -179,21 +162,17 @@ std::string ffmpegCommand(const std::filesystem::path& source, const std::string
 
 // ffmpeg decoding the recording and coding it again with the options of the styled export under the
 // cursor, and its audio as AAC: what a plain re-encode costs, with nothing composed.
-void ffmpegReencode(benchmark::State& state)
+std::string ffmpegReencodeCommand(int seconds)
 {
-    prepareExportEnvironment();
-    const int seconds = static_cast<int>(state.range(0));
     const auto source = generatedRecording(seconds);
-    const auto options = ffmpegOptions(peerConfiguration(styledProjectUnderTheCursor(source, seconds)));
-    runFfmpeg(state, ffmpegCommand(source, "", options), seconds);
+    return ffmpegCommand(source, "", ffmpegOptions(peerConfiguration(styledProjectUnderTheCursor(source, seconds))));
 }
 
 // ffmpeg composing the nearest it can to the styled export under the cursor (see FfmpegStyledCard:
-// the card, its frame and the pointer, without clicks or zoom), with the same options.
-void ffmpegStyledCard(benchmark::State& state)
+// the card, its frame and the pointer, without clicks or zoom), with the same options. Its inputs (the
+// card's images and the pointer's track) are written here, before ffmpeg starts.
+std::string ffmpegStyledCardCommand(int seconds)
 {
-    prepareExportEnvironment();
-    const int seconds = static_cast<int>(state.range(0));
     const auto source = generatedRecording(seconds);
     const auto underTheCursor = peerConfiguration(styledProjectUnderTheCursor(source, seconds));
     const auto card = peerConfiguration(styledProject(source, seconds));
@@ -201,9 +180,43 @@ void ffmpegStyledCard(benchmark::State& state)
         QSize(recordingWidth, recordingHeight), seconds * 60, benchFolder());
     const std::string pictures = "-i '" + styled.frameImage.string() + "' -i '" + styled.pointerImage.string() + "' -filter_complex '" + styled.filterGraph
         + "' -map '[styled]' -map '0:a?' ";
-    runFfmpeg(state, ffmpegCommand(source, pictures, ffmpegOptions(underTheCursor)), seconds);
+    return ffmpegCommand(source, pictures, ffmpegOptions(underTheCursor));
 }
 
+void ffmpegReencode(benchmark::State& state)
+{
+    prepareExportEnvironment();
+    const int seconds = static_cast<int>(state.range(0));
+    runFfmpeg(state, ffmpegReencodeCommand(seconds), seconds);
+}
+
+void ffmpegStyledCard(benchmark::State& state)
+{
+    prepareExportEnvironment();
+    const int seconds = static_cast<int>(state.range(0));
+    runFfmpeg(state, ffmpegStyledCardCommand(seconds), seconds);
+}
+
+// A peer of a pairing: the ffmpeg program alone, its inputs written before, timed as its own process;
+// its processor time as the export's counter has it, a frame of `seconds` at 60 a second.
+SideBySideCase ffmpegSide(const std::string& name, const std::string& command, int seconds)
+{
+    return { name, [name, command, seconds]() -> std::optional<SeparateProcessRun> {
+                std::string why;
+                auto run = runFfmpegInItsOwnProcess(command, why);
+                if (!run) {
+                    std::fprintf(stderr, "%s: %s\n", name.c_str(), why.c_str());
+                    return std::nullopt;
+                }
+                run->counters["CPU ms/frame"] = 1000 * run->counters.at("processor s") / (seconds * 60.0);
+                return run;
+            } };
+}
+
+SideBySideCase oursSide(const std::string& name, const std::vector<std::string>& counters)
+{
+    return { name, [name, counters] { return runCaseInItsOwnProcess("^" + name, counters); } };
+}
 
 // The export under the cursor against both ffmpeg peers, each side in a process of its own, in rounds
 // whose order turns, so that none always runs first: the medians of each side's whole process and of
@@ -216,11 +229,13 @@ void mp4ExportAgainstFfmpeg(benchmark::State& state)
     // Made once here and kept for the children, which would otherwise each make their own.
     setenv("KV_BENCH_RECORDINGS", generatedRecording(seconds).parent_path().c_str(), 1);
     const std::string length = "/" + std::to_string(seconds) + "/";
-    const std::vector<std::string> cases { "mp4ExportUnderTheCursor" + length, "ffmpegStyledCard" + length, "ffmpegReencode" + length };
+    const std::vector<SideBySideCase> cases { oursSide("mp4ExportUnderTheCursor" + length, { "CPU ms/frame", "peak RSS MiB" }),
+        ffmpegSide("ffmpegStyledCard" + length, ffmpegStyledCardCommand(seconds), seconds),
+        ffmpegSide("ffmpegReencode" + length, ffmpegReencodeCommand(seconds), seconds) };
     std::optional<std::vector<std::vector<SeparateProcessRun>>> runs;
     std::string failed;
     for (auto _ : state) {
-        runs = runInterleaved(cases, rounds, { "CPU ms/frame", "peak RSS MiB" }, failed);
+        runs = runInterleaved(cases, rounds, failed);
         if (!runs) {
             state.SkipWithError((failed + " failed").c_str());
             return;
@@ -262,20 +277,25 @@ void mp4ExportLengthsAgainstFfmpeg(benchmark::State& state)
     for (int seconds : lengths)
         setenv("KV_BENCH_RECORDINGS", generatedRecording(seconds).parent_path().c_str(), 1);
     const std::vector<std::string> counters { "CPU ms/frame", "peak RSS MiB" };
-    const std::array<std::string, 2> sides { "mp4ExportUnderTheCursor", "ffmpegStyledCard" };
+    // Per length, ours and ffmpeg's styled card, whose inputs are all written here before any run.
+    std::vector<std::array<SideBySideCase, 2>> sides;
+    for (int seconds : lengths) {
+        const std::string length = "/" + std::to_string(seconds) + "/";
+        sides.push_back({ oursSide("mp4ExportUnderTheCursor" + length, counters),
+            ffmpegSide("ffmpegStyledCard" + length, ffmpegStyledCardCommand(seconds), seconds) });
+    }
     // Per length, per side (ours, then ffmpeg's), the runs of every round.
     std::vector<std::array<std::vector<SeparateProcessRun>, 2>> runs(lengths.size());
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
             for (std::size_t step = 0; step < lengths.size(); ++step) {
                 const std::size_t length = (step + static_cast<std::size_t>(round)) % lengths.size();
-                const std::string seconds = std::to_string(lengths[length]);
                 const bool oursFirst = (round + static_cast<int>(length)) % 2 == 0;
                 for (std::size_t side : { oursFirst ? 0u : 1u, oursFirst ? 1u : 0u }) {
-                    const std::string name = sides[side] + "/" + seconds + "/";
-                    auto run = runCaseInItsOwnProcess("^" + name, counters);
+                    const SideBySideCase& sideCase = sides[length][side];
+                    auto run = sideCase.run();
                     if (!run) {
-                        state.SkipWithError((name + " failed").c_str());
+                        state.SkipWithError((sideCase.name + " failed").c_str());
                         return;
                     }
                     runs[length][side].push_back(std::move(*run));
