@@ -41,6 +41,8 @@ std::string hexColour(std::uint32_t rgb)
 constexpr const char* waylandClient = "weston-presentation-shm";
 constexpr const char* waylandClientTitle = "^presentation-shm";
 constexpr const char* xClientTitle = "^Ico";
+// ico draws as fast as it can, which took a core for it and one for XWayland: ten pictures a second move it.
+constexpr const char* xClientPause = "0.1";
 // weston-presentation-shm's window is of one size.
 constexpr int waylandClientSize = 250;
 constexpr int xClientSize = 160;
@@ -78,7 +80,7 @@ HeadlessSwayDesktop::HeadlessSwayDesktop(const PrivatePipeWire& session, const O
         configuration += "for_window [title=\"" + std::string(waylandClientTitle) + "\"] " + place(wayland) + "\nexec " + waylandClient + "\n";
         if (options.xwayland) {
             configuration += "for_window [title=\"" + std::string(xClientTitle) + "\"] " + place(x) + "\nexec ico -geometry " + std::to_string(x.width)
-                + "x" + std::to_string(x.height) + "\n";
+                + "x" + std::to_string(x.height) + " -sleep " + xClientPause + "\n";
         }
     }
     writeFile(runtime / "sway.conf", configuration);
