@@ -1,5 +1,7 @@
 #include "app/shell/TerminationController.h"
 
+#include "app/shell/SignalResponseWatch.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSessionManager>
@@ -32,6 +34,7 @@ extern "C" void noteTerminationSignal(int signalNumber)
         ::raise(signalNumber);
         return;
     }
+    SignalResponseWatch::noteSignalSent(signalNumber);
     const int savedErrno = errno;
     const int fd = s_signalWriteEnd.load();
     if (fd >= 0) {
@@ -60,6 +63,7 @@ TerminationController::~TerminationController()
         ::sigaction(signalNumber, &restore, nullptr);
     const int writeEnd = s_signalWriteEnd.exchange(-1);
     s_quitBegun = false;
+    m_responseWatch.reset();
     m_signalNotifier.reset();
     ::close(writeEnd);
     ::close(m_signalReadEnd);
@@ -106,7 +110,7 @@ void TerminationController::quitNow()
     QCoreApplication::exit(0);
 }
 
-bool TerminationController::handleTerminationSignals()
+bool TerminationController::handleTerminationSignals(double responseLimitSeconds)
 {
     if (m_signalReadEnd >= 0)
         return true;
@@ -115,6 +119,13 @@ bool TerminationController::handleTerminationSignals()
         return false;
     int expected = -1;
     if (!s_signalWriteEnd.compare_exchange_strong(expected, ends[1])) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return false;
+    }
+    m_responseWatch = SignalResponseWatch::start(responseLimitSeconds);
+    if (!m_responseWatch) {
+        s_signalWriteEnd = -1;
         ::close(ends[0]);
         ::close(ends[1]);
         return false;
@@ -138,6 +149,8 @@ void TerminationController::readSignals()
     bool received = false;
     while ((count = ::read(m_signalReadEnd, bytes, sizeof bytes)) > 0)
         received = true;
+    if (received)
+        m_responseWatch->noteSignalsTaken();
     // Signals that arrive together are one request: a quit already being decided answers the rest.
     // Whoever sent it (a logout, a service manager, a terminal) waits for the end and asks nothing.
     if (received)

@@ -125,6 +125,58 @@ TEST(TerminationController, ASignalAfterTheQuitWasDecidedEndsAProcessThatIsStill
     EXPECT_EQ(end.signal, SIGTERM);
 }
 
+// A signal the event loop does not take up in time, the main thread being held by long work, ends the
+// process as an unhandled one would; one taken up in time leaves the quit to its answer, however long
+// that answer takes.
+TEST(TerminationController, ASignalTheBusyMainThreadCannotTakeUpEndsTheProcessWithinTheLimit)
+{
+    const auto busy = test::runInChild([] {
+        int argc = 1;
+        char name[] = "termination-tests";
+        char* argv[] = { name, nullptr };
+        QApplication application(argc, argv);
+        TerminationController controller([](AppDelegate::TerminationReply, Manner) { return Reply::cancel; }, [] { });
+        if (!controller.handleTerminationSignals(0.3))
+            ::_exit(2);
+        QTimer::singleShot(0, [] {
+            ::kill(::getpid(), SIGTERM);
+            // Long work on the main thread: far longer than the limit.
+            for (int tenth = 0; tenth < 600; ++tenth)
+                ::usleep(100'000);
+            ::_exit(3);
+        });
+        QApplication::exec();
+        ::_exit(4);
+    });
+    EXPECT_TRUE(busy.killed);
+    EXPECT_EQ(busy.signal, SIGTERM);
+
+    // Two signals close together, taken up at once, and a later answer given well past the limit.
+    const auto answered = test::runInChild([] {
+        int argc = 1;
+        char name[] = "termination-tests";
+        char* argv[] = { name, nullptr };
+        QApplication application(argc, argv);
+        int asked = 0;
+        TerminationController controller(
+            [&asked](AppDelegate::TerminationReply reply, Manner) {
+                if (++asked == 1)
+                    QTimer::singleShot(1000, [reply = std::move(reply)] { reply(true); });
+                return Reply::later;
+            },
+            [] { });
+        if (!controller.handleTerminationSignals(0.3))
+            ::_exit(2);
+        QTimer::singleShot(0, [] {
+            ::kill(::getpid(), SIGTERM);
+            ::kill(::getpid(), SIGTERM);
+        });
+        QApplication::exec();
+        ::_exit(asked >= 1 ? 0 : 5);
+    });
+    EXPECT_TRUE(answered.finished()) << "killed " << answered.killed << " signal " << answered.signal << " exit " << answered.exitCode;
+}
+
 TEST(TerminationController, ALaterAnswerTakesExactlyOneReply)
 {
     for (bool quits : { false, true }) {
