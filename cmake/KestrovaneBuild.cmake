@@ -25,6 +25,15 @@ endif()
 
 # Designated initializers that leave members at their defaults are intended, not a mistake.
 add_compile_options(-Wall -Wextra -Wno-missing-field-initializers)
+# Two warnings of g++ 12 that its optimiser gives for correct code, silenced for that compiler alone (each
+# place was read; clang and other g++ releases say nothing there):
+# - -Wrestrict inside libstdc++'s char_traits when a std::string is built by concatenation or insertion
+#   (GCC bug 105329: the memcpy of a range it cannot bound is taken as overlapping);
+# - -Wmaybe-uninitialized on the payload of an engaged std::optional or the alternative held by a
+#   std::variant once inlined (GCC bug 80635), as in a reply's result taken after it was checked.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12 AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict -Wno-maybe-uninitialized)
+endif()
 if(KV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)

@@ -6,6 +6,7 @@
 #include "app/recovery/notices/RecoveryReviewStore.h"
 #include "app/automation/AppStateAutomation.h"
 #include "app/shell/AppStateHost.h"
+#include "app/editor/windows/EditorWindowStore.h"
 #include "app/shell/recording/ScreenRecorderControlBinding.h"
 #include "app/state/AppState.h"
 #include "app/state/errors/AppErrorQueue.h"
@@ -144,6 +145,16 @@ struct AppStateHostTest : ::testing::Test {
     {
         if (!server.started())
             GTEST_SKIP() << server.failure();
+    }
+
+    // The editor window store is the process's: an editor a case opened (an agent's capture opens one)
+    // would still count as a visible editor window in the cases after it.
+    void TearDown() override
+    {
+        auto& editors = EditorWindowStore::shared();
+        for (const Uuid& session : editors.registeredSessionIDs())
+            editors.closeEditor(session);
+        EXPECT_FALSE(editors.hasVisibleEditorWindow());
     }
 };
 
