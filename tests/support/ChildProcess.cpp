@@ -80,6 +80,46 @@ ReportingChild spawnReportingOnDescriptorThree(const std::vector<std::string>& a
     return child;
 }
 
+pid_t spawnDaemon(const std::vector<std::string>& arguments, const std::vector<std::string>& environment, const std::string& standardOutput,
+    const std::string& standardError)
+{
+    if (arguments.empty())
+        return -1;
+    const auto argv = execArguments(arguments);
+    const auto envp = execArguments(environment);
+    const std::string output = standardOutput.empty() ? "/dev/null" : standardOutput;
+    const std::string error = standardError.empty() ? "/dev/null" : standardError;
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only calls that are safe between fork and exec: whatever the parent's other threads held.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(127);
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        const int err = ::open(error.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0)
+            ::_exit(127);
+        ::execvpe(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    return child > 0 ? child : -1;
+}
+
+void endChild(pid_t child, double patienceSeconds)
+{
+    if (child <= 0)
+        return;
+    const int process = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    ::kill(child, SIGTERM);
+    if (process >= 0) {
+        pollfd ended { process, POLLIN, 0 };
+        if (::poll(&ended, 1, static_cast<int>(patienceSeconds * 1000)) != 1)
+            ::kill(child, SIGKILL);
+        ::close(process);
+    }
+    waitForChild(child);
+}
+
 ChildEnd runInChild(const std::function<void()>& body)
 {
     pid_t child = ::fork();

@@ -32,6 +32,16 @@ struct ReportingChild {
 ReportingChild spawnReportingOnDescriptorThree(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
     int timeoutMilliseconds);
 
+// Starts a fixture's daemon that the kernel ends (SIGKILL) when the thread that started it ends, and so
+// when the test program ends however it ends: a crash, or the runner's time-out. `environment` is the
+// whole environment it gets; its standard output and error go to the files given (appended; /dev/null
+// when empty). Start it from the thread that outlives it, as a test's own. -1 when it could not start.
+pid_t spawnDaemon(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+    const std::string& standardOutput = {}, const std::string& standardError = {});
+
+// Asks a child to end (SIGTERM), waits the seconds given for it, then kills it, and reaps it.
+void endChild(pid_t, double patienceSeconds = 10);
+
 // Runs the body in a forked child and waits for it. The child exits with 0 when the body returns and
 // with 1 when it throws; a crash shows as the signal that ended it.
 ChildEnd runInChild(const std::function<void()>& body);

@@ -1,13 +1,12 @@
 #include "tests/support/PrivatePipeWire.h"
 
-#include "tests/support/ExecArguments.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/PrivateBusConfiguration.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -87,17 +86,8 @@ PrivatePipeWire::Program PrivatePipeWire::spawn(const std::vector<std::string>& 
     environment.push_back("XDG_STATE_HOME=" + runtime + "/state");
     environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + m_busAddress);
     environment.insert(environment.end(), extra.begin(), extra.end());
-    const auto argv = execArguments(arguments);
-    const auto envp = execArguments(environment);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const std::string logPath = log ? log->string() : std::string("/dev/null");
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    pid_t child = -1;
-    const int result = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return Program(result == 0 ? child : -1);
+    // Forked to die with the test program: a daemon left by a crashed or timed-out one would outlive it.
+    return Program(spawnDaemon(arguments, environment, {}, log ? log->string() : std::string()));
 }
 
 int PrivatePipeWire::Program::waitForExit()
@@ -112,12 +102,7 @@ int PrivatePipeWire::Program::waitForExit()
 
 void PrivatePipeWire::Program::end()
 {
-    if (m_pid <= 0)
-        return;
-    ::kill(m_pid, SIGTERM);
-    int status = 0;
-    ::waitpid(m_pid, &status, 0);
-    m_pid = -1;
+    endChild(std::exchange(m_pid, -1));
 }
 
 FileDescriptor PrivatePipeWire::connect() const

@@ -27,6 +27,8 @@ public:
     const std::filesystem::path& runtimeFolder() const { return m_runtime.path(); }
     std::filesystem::path socketPath() const { return m_runtime / "pipewire-0"; }
     const std::string& busAddress() const { return m_busAddress; }
+    // The PipeWire daemon's process while it runs.
+    pid_t daemonProcess() const { return m_daemon.pid(); }
 
     // A new connection to the daemon, as a portal's OpenPipeWireRemote hands one out; closed on failure.
     FileDescriptor connect() const;
@@ -49,6 +51,7 @@ public:
             return *this;
         }
         bool started() const { return m_pid > 0; }
+        pid_t pid() const { return m_pid; }
         // Waits for the program to end by itself; its exit status, or −1.
         int waitForExit();
         void end();

@@ -1,5 +1,6 @@
 #include "tests/support/PrivateSoundServer.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ExecArguments.h"
 
 #include <pulse/error.h>
@@ -7,6 +8,7 @@
 #include <pulse/simple.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <cstdlib>
@@ -20,6 +22,8 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -46,31 +50,51 @@ pa_buffer_attr playbackBuffer(const pa_sample_spec& spec, pa_usec_t microseconds
 PrivateSoundServer::PrivateSoundServer()
 {
     ::chmod(m_runtime.path().c_str(), 0700);
-    std::string socket = (m_runtime / "native").string();
-    // Daemonized, the server returns only once it is ready (or has failed), so nothing needs to wait.
-    int status = runServerCommand({ "pulseaudio", "--daemonize=yes", "-n", "--exit-idle-time=-1", "--use-pid-file=yes",
-        "--disable-shm=yes", "--log-target=stderr", "--log-level=error",
-        "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket,
-        "-L", std::string("module-null-sink sink_name=") + sinkName,
-        "-L", std::string("module-null-source source_name=") + sourceName + " description=\"" + sourceDescription + "\"",
-        "-L", std::string("module-null-sink sink_name=") + microphoneFeedSinkName,
-        "-L", std::string("module-remap-source source_name=") + playedMicrophoneName + " master=" + microphoneFeedSinkName + ".monitor"
-            + " source_properties='device.description=\"" + playedMicrophoneDescription + "\"'" });
-    if (status != 0) {
-        m_failure = "pulseaudio did not start (status " + std::to_string(status) + ")";
+    const std::string socket = (m_runtime / "native").string();
+    // In the foreground, as a child that dies with the test program: a daemonized server outlived a
+    // program ended by its time-out.
+    m_server = spawnDaemon({ "pulseaudio", "--daemonize=no", "-n", "--exit-idle-time=-1", "--use-pid-file=no",
+                               "--disable-shm=yes", "--log-target=stderr", "--log-level=error",
+                               "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket,
+                               "-L", std::string("module-null-sink sink_name=") + sinkName,
+                               "-L", std::string("module-null-source source_name=") + sourceName + " description=\"" + sourceDescription + "\"",
+                               "-L", std::string("module-null-sink sink_name=") + microphoneFeedSinkName,
+                               "-L", std::string("module-remap-source source_name=") + playedMicrophoneName + " master=" + microphoneFeedSinkName + ".monitor"
+                                   + " source_properties='device.description=\"" + playedMicrophoneDescription + "\"'" },
+        serverEnvironment());
+    const std::string server = "unix:" + socket;
+    if (!awaitServing(server)) {
+        m_failure = "pulseaudio did not start";
+        endChild(std::exchange(m_server, -1));
         return;
     }
     // The first output and the null input stay the defaults, whatever the server would pick.
-    const std::string server = "unix:" + socket;
     if (runServerCommand({ "pactl", "-s", server, "set-default-sink", sinkName }) != 0
         || runServerCommand({ "pactl", "-s", server, "set-default-source", sourceName }) != 0) {
         m_failure = "the sound server's defaults could not be set";
-        runServerCommand({ "pulseaudio", "--kill" });
+        endChild(std::exchange(m_server, -1));
         return;
     }
     m_started = true;
     m_socket = server;
     m_environment.set("PULSE_SERVER", server);
+}
+
+// Until the server answers on its socket, while it runs, for as long as a loaded machine may need.
+bool PrivateSoundServer::awaitServing(const std::string& server)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (m_server > 0 && std::chrono::steady_clock::now() < until) {
+        int status = 0;
+        if (::waitpid(m_server, &status, WNOHANG) == m_server) {
+            m_server = -1;
+            return false;
+        }
+        if (std::filesystem::exists(m_runtime / "native") && runServerCommand({ "pactl", "-s", server, "info" }, m_runtime / "info.out") == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 PrivateSoundServer::~PrivateSoundServer()
@@ -142,32 +166,14 @@ void PrivateSoundServer::stop()
     if (!m_started)
         return;
     m_started = false;
-    // "--kill" only signals the server, which takes a while to end and then removes its files from
-    // the runtime folder: wait for its end, so that it neither outlives the test program nor writes
-    // into the folder while that is being removed.
-    int server = openServerProcess();
-    runServerCommand({ "pulseaudio", "--kill" });
-    if (server < 0)
-        return;
-    pollfd ended { server, POLLIN, 0 };
-    ::poll(&ended, 1, 10'000);
-    ::close(server);
+    // Waited for, so that it neither outlives the test program nor writes into the runtime folder
+    // while that is being removed.
+    endChild(std::exchange(m_server, -1));
 }
 
-// A descriptor that becomes readable when the daemonized server ends, from the process id it wrote
-// to its pid file; −1 when that cannot be read.
-int PrivateSoundServer::openServerProcess() const
-{
-    std::ifstream pidFile(m_runtime / "pulse" / "pid");
-    pid_t pid = 0;
-    if (!(pidFile >> pid) || pid <= 0)
-        return -1;
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-}
-
-// Runs pulseaudio with this server's runtime folder as its home, so it finds (and writes) nothing of
-// the user's; the exit status, or −1 when it cannot run.
-int PrivateSoundServer::runServerCommand(const std::vector<std::string>& arguments, const std::filesystem::path& output)
+// Runs a client of the server with its runtime folder as home, so it finds (and writes) nothing of the
+// user's; the exit status, or −1 when it cannot run.
+std::vector<std::string> PrivateSoundServer::serverEnvironment() const
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
@@ -177,6 +183,12 @@ int PrivateSoundServer::runServerCommand(const std::vector<std::string>& argumen
     }
     environment.push_back("HOME=" + m_runtime.path().string());
     environment.push_back("XDG_RUNTIME_DIR=" + m_runtime.path().string());
+    return environment;
+}
+
+int PrivateSoundServer::runServerCommand(const std::vector<std::string>& arguments, const std::filesystem::path& output)
+{
+    const auto environment = serverEnvironment();
     const auto argv = execArguments(arguments);
     const auto envp = execArguments(environment);
     pid_t child = 0;

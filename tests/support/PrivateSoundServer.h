@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <sys/types.h>
 #include <vector>
 
 namespace kestrovane::test {
@@ -33,6 +34,8 @@ public:
     PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
 
     bool started() const { return m_started; }
+    // The server's process while it runs.
+    pid_t serverProcess() const { return m_server; }
     // Why it did not start.
     const std::string& failure() const { return m_failure; }
 
@@ -103,8 +106,11 @@ public:
 private:
     // Runs a command of the server's own, its standard output written to `output` when one is named.
     int runServerCommand(const std::vector<std::string>& arguments, const std::filesystem::path& output = {});
+    // This process's environment with the server's own home and runtime folder.
+    std::vector<std::string> serverEnvironment() const;
+    bool awaitServing(const std::string& server);
     std::string m_socket;
-    int openServerProcess() const;
+    pid_t m_server = -1;
 
     TemporaryDirectory m_runtime;
     ScopedEnvironment m_environment;

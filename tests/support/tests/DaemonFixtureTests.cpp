@@ -1,5 +1,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/PrivateMessageBus.h"
+#include "tests/support/PrivatePipeWire.h"
+#include "tests/support/PrivateSoundServer.h"
 #include "tests/support/PrivateXServer.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +62,14 @@ TEST(DaemonFixtureTests, DaemonsDieWithATestProgramThatCrashes)
         { "message bus", [] {
              auto* bus = new PrivateMessageBus;
              return bus->started() ? bus->daemonProcess() : -1;
+         } },
+        { "PipeWire", [] {
+             auto* pipeWire = new PrivatePipeWire;
+             return pipeWire->started() ? pipeWire->daemonProcess() : -1;
+         } },
+        { "sound server", [] {
+             auto* sound = new PrivateSoundServer;
+             return sound->started() ? sound->serverProcess() : -1;
          } },
     };
     for (const auto& testCase : cases) {
