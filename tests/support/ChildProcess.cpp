@@ -120,6 +120,37 @@ void endChild(pid_t child, double patienceSeconds)
     waitForChild(child);
 }
 
+bool daemonEndsWithCrashedProgram(const std::function<pid_t()>& startDaemon)
+{
+    int report[2];
+    if (::pipe(report) != 0)
+        return false;
+    const pid_t program = ::fork();
+    if (program == 0) {
+        ::close(report[0]);
+        const pid_t daemon = startDaemon();
+        if (::write(report[1], &daemon, sizeof daemon) != sizeof daemon)
+            ::_exit(1);
+        ::raise(SIGKILL);
+    }
+    ::close(report[1]);
+    pid_t daemon = -1;
+    const bool reported = ::read(report[0], &daemon, sizeof daemon) == sizeof daemon && daemon > 0;
+    ::close(report[0]);
+    waitForChild(program);
+    if (!reported)
+        return false;
+    const int process = static_cast<int>(::syscall(SYS_pidfd_open, daemon, 0));
+    if (process < 0)
+        return true; // already gone and reaped
+    pollfd ended { process, POLLIN, 0 };
+    const bool gone = ::poll(&ended, 1, 10'000) == 1;
+    if (!gone)
+        ::kill(daemon, SIGKILL);
+    ::close(process);
+    return gone;
+}
+
 ChildEnd runInChild(const std::function<void()>& body)
 {
     pid_t child = ::fork();

@@ -42,6 +42,11 @@ pid_t spawnDaemon(const std::vector<std::string>& arguments, const std::vector<s
 // Asks a child to end (SIGTERM), waits the seconds given for it, then kills it, and reaps it.
 void endChild(pid_t, double patienceSeconds = 10);
 
+// Starts a daemon fixture in a child program that then dies without stopping it, as a crashing test
+// program would (the start answers the daemon's process, or -1), and answers whether the daemon ended
+// too within ten seconds; one that did not is killed.
+bool daemonEndsWithCrashedProgram(const std::function<pid_t()>& startDaemon);
+
 // Runs the body in a forked child and waits for it. The child exits with 0 when the body returns and
 // with 1 when it throws; a crash shows as the signal that ended it.
 ChildEnd runInChild(const std::function<void()>& body);
