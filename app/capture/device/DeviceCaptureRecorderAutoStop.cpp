@@ -1,5 +1,6 @@
 #include "app/capture/device/DeviceCaptureRecorder.h"
 #include "app/capture/errors/RecordingError.h"
+#include "app/capture/writer/SampleBufferWriter.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/log/Log.h"
@@ -60,6 +61,11 @@ void DeviceCaptureRecorder::autoStopForCriticalDiskSpace()
 
 void DeviceCaptureRecorder::autoStopForWriterFailure()
 {
+    using Cause = RecordingTerminationReason::WriterFailureCause;
+    // A movie that met a full disk is told as such.
+    if (m_writer && m_writer->state().failedForFullDisk())
+        return stopAutomatically(RecordingTerminationReason::writerFailure(Cause::diskFull),
+            "The disk is full: Kestrovane stopped the recording and kept what it had.", true);
     stopAutomatically(RecordingTerminationReason::writerFailure(),
         "A recording problem was detected, so Kestrovane stopped and saved everything it could.", true);
 }

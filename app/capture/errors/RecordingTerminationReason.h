@@ -12,11 +12,18 @@ namespace kestrovane {
 class RecordingTerminationReason {
 public:
     enum class Kind { streamStopped, userRequested, criticalDiskSpace, writerFailure, systemSleep, appTermination };
+    // What made the writer fail, where it is known: the person is told a full disk as such.
+    enum class WriterFailureCause { unknown, diskFull };
 
     // Every case but `streamStopped`, which needs its payload.
     static RecordingTerminationReason userRequested() { return RecordingTerminationReason(Kind::userRequested); }
     static RecordingTerminationReason criticalDiskSpace() { return RecordingTerminationReason(Kind::criticalDiskSpace); }
-    static RecordingTerminationReason writerFailure() { return RecordingTerminationReason(Kind::writerFailure); }
+    static RecordingTerminationReason writerFailure(WriterFailureCause cause = WriterFailureCause::unknown)
+    {
+        RecordingTerminationReason reason(Kind::writerFailure);
+        reason.m_writerFailureCause = cause;
+        return reason;
+    }
     static RecordingTerminationReason systemSleep() { return RecordingTerminationReason(Kind::systemSleep); }
     static RecordingTerminationReason appTermination() { return RecordingTerminationReason(Kind::appTermination); }
     static RecordingTerminationReason streamStopped(RecordingErrorMapper::UnexpectedStopReason classification, std::string context)
@@ -31,6 +38,8 @@ public:
     // Present for `streamStopped` only.
     std::optional<RecordingErrorMapper::UnexpectedStopReason> classification() const { return m_classification; }
     const std::string& context() const { return m_context; }
+    // `unknown` for every case but a `writerFailure` whose cause is known.
+    WriterFailureCause writerFailureCause() const { return m_writerFailureCause; }
 
     bool operator==(const RecordingTerminationReason&) const = default;
 
@@ -43,6 +52,7 @@ private:
     Kind m_kind;
     std::optional<RecordingErrorMapper::UnexpectedStopReason> m_classification;
     std::string m_context;
+    WriterFailureCause m_writerFailureCause = WriterFailureCause::unknown;
 };
 
 }

@@ -1,4 +1,5 @@
 #include "app/capture/ScreenRecorder.h"
+#include "app/capture/writer/SampleBufferWriter.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/log/Breadcrumb.h"
 #include "platform/log/Log.h"
@@ -17,6 +18,13 @@ bool isAutomaticStop(const RecordingTerminationReason& reason)
 }
 
 constexpr std::string_view writerFailureNotice = "A recording problem was detected, so Kestrovane stopped and saved everything it could.";
+constexpr std::string_view fullDiskNotice = "The disk is full: Kestrovane stopped the recording and kept what it had.";
+
+std::string writerFailureText(const RecordingTerminationReason& reason)
+{
+    const bool diskFull = reason.writerFailureCause() == RecordingTerminationReason::WriterFailureCause::diskFull;
+    return Localizer::shared().localizedString(diskFull ? fullDiskNotice : writerFailureNotice);
+}
 
 bool isNotRecording(const std::exception_ptr& error)
 {
@@ -34,6 +42,12 @@ bool isNotRecording(const std::exception_ptr& error)
 void ScreenRecorder::terminate(RecordingTerminationReason reason, std::function<void()> completion)
 {
     assertOnMainThread();
+    // The writer's failure is read before the stop lets go of the writer: a full disk is told as such.
+    if (reason.kind() == ReasonKind::writerFailure && reason.writerFailureCause() == RecordingTerminationReason::WriterFailureCause::unknown) {
+        const auto& writer = recordingOutputSession().sampleBufferWriter;
+        if (writer && writer->state().failedForFullDisk())
+            reason = RecordingTerminationReason::writerFailure(RecordingTerminationReason::WriterFailureCause::diskFull);
+    }
     stopRecording(reason, std::nullopt,
         [weakRecorder = weak_from_this(), reason, completion = std::move(completion)](std::optional<std::filesystem::path> url, std::exception_ptr error) {
             if (auto recorder = weakRecorder.lock()) {
@@ -61,7 +75,7 @@ std::optional<std::string> ScreenRecorder::savedTerminationNotice(const Recordin
     case ReasonKind::criticalDiskSpace:
         return localizer.localizedString("Recording stopped and saved because your disk is almost full.");
     case ReasonKind::writerFailure:
-        return localizer.localizedString(writerFailureNotice);
+        return writerFailureText(reason);
     case ReasonKind::systemSleep:
         return localizer.localizedString("Recording stopped because your computer went to sleep.");
     case ReasonKind::streamStopped:
@@ -88,7 +102,7 @@ void ScreenRecorder::deliverTerminationFailure(std::exception_ptr error, const R
         break;
     case ReasonKind::writerFailure:
         onAutoStopWillNotify(reason);
-        notice = Localizer::shared().localizedString(writerFailureNotice);
+        notice = writerFailureText(reason);
         break;
     case ReasonKind::streamStopped:
         notice = errorMapper().unexpectedStopNoticeMessage(*reason.classification(), false);

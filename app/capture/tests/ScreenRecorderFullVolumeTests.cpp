@@ -50,7 +50,7 @@ TEST(ScreenRecorderFullVolume, ARecordingStopsByItselfAsItsVolumeFillsAndKeepsWh
     const std::vector<Case> cases {
         { "the volume fills between two reads of its free space", "plenty",
             { { "autoStop", "writerFailure" }, { "writerErrno", "28" }, { "queuedAfterFailure", "0" }, { "outcome", "failed" },
-                { "notice", "A recording problem was detected, so Kestrovane stopped and saved everything it could." }, { "kept", "rescued" },
+                { "notice", "The disk is full: Kestrovane stopped the recording and kept what it had." }, { "kept", "rescued" },
                 { "decodes", "yes" }, { "probedElsewhere", "0" } } },
         { "a read finds the volume almost full", "measured",
             { { "autoStop", "criticalDiskSpace" }, { "writerErrno", "none" }, { "queuedAfterFailure", "none" }, { "outcome", "saved" },

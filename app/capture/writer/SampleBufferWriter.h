@@ -67,6 +67,8 @@ public:
 
         static State failed(std::shared_ptr<const Error> error) { return { Kind::failed, std::move(error) }; }
         bool operator==(const State&) const = default;
+        // A failure with ENOSPC anywhere beneath it: the movie met a full disk.
+        bool failedForFullDisk() const;
     };
 
     struct QueuedScreenFrame {

@@ -1,6 +1,10 @@
 #include "app/capture/writer/SampleBufferWriterError.h"
 
+#include "app/capture/writer/SampleBufferWriter.h"
+#include "platform/fs/PosixError.h"
 #include "platform/text/Localizer.h"
+
+#include <cerrno>
 
 namespace kestrovane {
 
@@ -75,6 +79,17 @@ SampleBufferWriterError SampleBufferWriterError::pixelBufferPoolCreationFailed(s
 SampleBufferWriterError SampleBufferWriterError::pixelBufferAllocationFailed(std::int32_t status)
 {
     return { Kind::pixelBufferAllocationFailed, preparationText(status), std::nullopt, status, nullptr };
+}
+
+bool SampleBufferWriter::State::failedForFullDisk() const
+{
+    if (kind != Kind::failed)
+        return false;
+    for (const Error* cause = error.get(); cause; cause = cause->chainedCause()) {
+        if (const auto* posix = dynamic_cast<const PosixError*>(cause); posix && posix->errorNumber() == ENOSPC)
+            return true;
+    }
+    return false;
 }
 
 }

@@ -10,6 +10,8 @@ using OutcomeKind = RecordingCompletionOutcome::Kind;
 
 const std::string diskText = "Recording stopped and saved because your disk is almost full.";
 const std::string writerText = "A recording problem was detected, so Kestrovane stopped and saved everything it could.";
+const std::string fullDiskText = "The disk is full: Kestrovane stopped the recording and kept what it had.";
+const auto fullDisk = RecordingTerminationReason::writerFailure(RecordingTerminationReason::WriterFailureCause::diskFull);
 const std::string sleepText = "Recording stopped because your computer went to sleep.";
 const std::string finalizeFailedText = "The recording couldn’t be finalized";
 
@@ -53,6 +55,7 @@ TEST(ScreenRecorderTerminationTests, ASavedRecordingCarriesTheNoticeOfItsReason)
         { "quitting", RecordingTerminationReason::appTermination(), std::nullopt, false },
         { "a full disk", RecordingTerminationReason::criticalDiskSpace(), diskText, true },
         { "a failed writer", RecordingTerminationReason::writerFailure(), writerText, true },
+        { "a writer that met a full disk", fullDisk, fullDiskText, true },
         { "sleep", RecordingTerminationReason::systemSleep(), sleepText, true },
         { "a stream stop", RecordingTerminationReason::streamStopped(Reason::unexpected, "unexpected"), sessionEndedText, false },
         { "a stream stop from outside", RecordingTerminationReason::streamStopped(Reason::userStopped, "user-stopped"), sessionEndedText, false },
@@ -71,6 +74,7 @@ TEST(ScreenRecorderTerminationTests, AFailedStopCarriesTheFailureNoticeOfItsReas
         { "a full disk", RecordingTerminationReason::criticalDiskSpace(), finalizeFailedText, true },
         { "sleep", RecordingTerminationReason::systemSleep(), finalizeFailedText, true },
         { "a failed writer keeps its own text", RecordingTerminationReason::writerFailure(), writerText, true },
+        { "a writer that met a full disk says so", fullDisk, fullDiskText, true },
         { "a stream stop", RecordingTerminationReason::streamStopped(Reason::unexpected, "unexpected"),
             "Recording stopped unexpectedly and couldn’t be saved.", false },
         { "a system stop", RecordingTerminationReason::streamStopped(Reason::systemStopped, "unexpected"),

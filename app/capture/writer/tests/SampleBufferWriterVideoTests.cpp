@@ -1,7 +1,12 @@
 #include "app/capture/writer/tests/ScriptedSegment.h"
 #include "platform/media/core/MediaError.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/error.h>
+}
 
 namespace kestrovane::sampleBufferWriterVideoTests {
 
@@ -256,6 +261,36 @@ TEST(SampleBufferWriterVideoTests, AMediaWriterThatFailsWhileFramesWaitFailsTheS
         segment.settle();
         EXPECT_EQ(segment.writer->metricsSnapshot().enqueuedFrames, before.enqueuedFrames);
         EXPECT_TRUE(video->times.empty());
+    }
+}
+
+// The movie writer's failure as FFmpeg reports a write the disk refused (AVERROR(e) is -e): a full disk
+// is known as such beneath it, and nothing else is.
+TEST(SampleBufferWriterVideoTests, AWriterThatMetAFullDiskSaysSo)
+{
+    struct Case {
+        const char* name;
+        std::optional<int> ffmpegResult;
+        bool fullDisk;
+    };
+    const Case cases[] = {
+        { "no space left", -ENOSPC, true },
+        { "an input/output error", -EIO, false },
+        { "a failure of FFmpeg's own", AVERROR_INVALIDDATA, false },
+        { "still writing", std::nullopt, false },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        ScriptedSegment segment;
+        segment.writer->stream(screenSample(grey(), now - 1));
+        segment.settle();
+        if (entry.ffmpegResult) {
+            segment.media->fail(std::make_shared<MediaError>(MediaError::fromFFmpeg(MediaError::Code::writeFailed, "write fragment", *entry.ffmpegResult)));
+            segment.writer->stream(screenSample(grey(), now));
+            segment.settle();
+            EXPECT_EQ(segment.writer->state().kind, Kind::failed);
+        }
+        EXPECT_EQ(segment.writer->state().failedForFullDisk(), entry.fullDisk);
     }
 }
 
