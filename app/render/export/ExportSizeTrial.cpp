@@ -27,11 +27,19 @@ namespace kestrovane {
 
 namespace {
 
-// Three stretches across the timeline: a movie's short ones keep a 1080p trial near a second of
-// encoding; a GIF's pictures are few a second, so its stretches are longer.
-constexpr int sampleCount = 3;
-constexpr double movieWindowSeconds = 0.3;
-constexpr double gifWindowSeconds = 1.0;
+// Short stretches at even steps across the timeline: an edited recording moves in bursts (a scroll,
+// a window dragged, a zoom gliding in and out) between still seconds, and a few long stretches fall
+// into the still ones as often as not. A movie's stretches are a few pictures every half second
+// (the first of each, coding the jump, left out), at most a few seconds of pictures on a long
+// timeline. A GIF's are pairs of pictures every fourth one: each pair weighs one change from a
+// picture to the next, and the pairs follow the bursts closely.
+constexpr int fewestSamples = 3;
+constexpr double movieStepSeconds = 0.5;
+constexpr double movieWindowSeconds = 0.1;
+constexpr int mostMovieSamples = 60;
+constexpr std::int64_t gifStepFrames = 4;
+constexpr std::int64_t gifWindowFrames = 2;
+constexpr std::int64_t mostGifSamples = 300;
 constexpr double exportFrameRate = 60;
 
 struct PictureBytes {
@@ -149,6 +157,17 @@ std::int64_t average(std::int64_t total, std::int64_t count)
     return count > 0 ? total / count : 0;
 }
 
+int movieSampleCount(double timelineSeconds)
+{
+    const double steps = std::isfinite(timelineSeconds) ? std::round(timelineSeconds / movieStepSeconds) : 0;
+    return static_cast<int>(std::clamp(steps, static_cast<double>(fewestSamples), static_cast<double>(mostMovieSamples)));
+}
+
+int gifSampleCount(std::int64_t frameCount)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(frameCount / gifStepFrames, fewestSamples, mostGifSamples));
+}
+
 // The key interval the export's first encoder set-up at that quality keys at.
 std::int64_t exportKeyFrameInterval(double qualityPercent, double exportDuration)
 {
@@ -169,10 +188,21 @@ std::vector<std::int64_t> gifTrialFrames(std::int64_t frameCount, std::int64_t w
     }
     for (int stretch = 0; stretch < count; ++stretch) {
         const std::int64_t first = std::max<std::int64_t>(frameCount * (2 * stretch + 1) / (2 * count) - window / 2, 0);
-        for (std::int64_t index = first; index < std::min(first + window, frameCount); ++index)
+        for (std::int64_t index = std::max(first, frames.empty() ? 0 : frames.back() + 1); index < std::min(first + window, frameCount); ++index)
             frames.push_back(index);
     }
     return frames;
+}
+
+// The places in the trial's pictures where a stretch follows another one.
+std::vector<std::int64_t> gifTrialJoins(const std::vector<std::int64_t>& frames)
+{
+    std::vector<std::int64_t> joins;
+    for (std::size_t index = 1; index < frames.size(); ++index) {
+        if (frames[index] != frames[index - 1] + 1)
+            joins.push_back(static_cast<std::int64_t>(index));
+    }
+    return joins;
 }
 
 void removeQuietly(const std::filesystem::path& path)
@@ -257,15 +287,21 @@ std::int64_t ExportSizeTrial::scaledMovieBytes(
     return average(bytes.keyBytes, bytes.keyCount) * keys + average(bytes.otherBytes, bytes.otherCount) * others;
 }
 
-std::int64_t ExportSizeTrial::scaledGifBytes(const std::filesystem::path& trial, std::int64_t frameCount)
+std::int64_t ExportSizeTrial::scaledGifBytes(const std::filesystem::path& trial, std::int64_t frameCount, const std::vector<std::int64_t>& joins)
 {
     const GifBytes bytes = gifBlockBytes(trial);
     if (bytes.frameBytes.empty())
         return 0;
+    // A picture after a join stores the change between two far apart moments, which the export,
+    // showing them in order, never stores.
     std::int64_t changes = 0;
-    for (std::size_t index = 1; index < bytes.frameBytes.size(); ++index)
+    std::int64_t changeCount = 0;
+    for (std::size_t index = 1; index < bytes.frameBytes.size(); ++index) {
+        if (std::ranges::binary_search(joins, static_cast<std::int64_t>(index)))
+            continue;
         changes += bytes.frameBytes[index];
-    const auto changeCount = static_cast<std::int64_t>(bytes.frameBytes.size()) - 1;
+        ++changeCount;
+    }
     return bytes.headerBytes + bytes.frameBytes.front() + average(changes, changeCount) * std::max<std::int64_t>(frameCount - 1, 0);
 }
 
@@ -283,18 +319,28 @@ void ExportSizeTrial::measure(const Project& project, ExportPreset preset, Expor
     // stretches.
     VideoExporter::Services exporterServices = m_state->services.exporter;
     std::vector<double> joins;
+    // What the GIF's export schedules and where its stretches join: set as the export picks its
+    // frames, read once it has ended.
+    struct GifSchedule {
+        std::int64_t frameCount = 0;
+        std::vector<std::int64_t> joins;
+    };
+    auto gifSchedule = std::make_shared<GifSchedule>();
+    const std::int64_t frameCount = isGif ? ExportEncoding::gifEstimatedFrameCount(exportDuration, qualityPercent)
+                                          : VideoWriterPipeline::totalFrames(exportDuration, exportFrameRate);
     if (isGif) {
-        const auto window = static_cast<std::int64_t>(std::lround(gifWindowSeconds * ExportEncoding::gifFrameRate(qualityPercent)));
-        exporterServices.gif.encodedFrames = [window](std::int64_t frameCount) { return gifTrialFrames(frameCount, window, sampleCount); };
+        exporterServices.gif.encodedFrames = [gifSchedule](std::int64_t scheduled) {
+            auto frames = gifTrialFrames(scheduled, gifWindowFrames, gifSampleCount(scheduled));
+            *gifSchedule = { scheduled, gifTrialJoins(frames) };
+            return frames;
+        };
     } else {
-        trial.clips = sampleClips(project.clips, sampleCount, movieWindowSeconds);
+        trial.clips = sampleClips(project.clips, movieSampleCount(exportDuration), movieWindowSeconds);
         if (trial.clips != project.clips) {
             for (std::size_t index = 1; index < trial.clips.size(); ++index)
                 joins.push_back(trial.clips[index].startTime);
         }
     }
-    const std::int64_t frameCount = isGif ? ExportEncoding::gifEstimatedFrameCount(exportDuration, qualityPercent)
-                                          : VideoWriterPipeline::totalFrames(exportDuration, exportFrameRate);
     const std::int64_t keyInterval = isGif ? 0 : exportKeyFrameInterval(qualityPercent, exportDuration);
     const std::weak_ptr<State> weak = m_state;
     const std::string name = "kestrovane-size-trial-" + Uuid::random().string() + (isGif ? ".gif" : ".mp4");
@@ -310,8 +356,9 @@ void ExportSizeTrial::measure(const Project& project, ExportPreset preset, Expor
             completion(bytes);
         }
     };
-    auto weigh = [deliver, isGif, frameCount, keyInterval, joins](const std::filesystem::path& path) {
-        const std::int64_t bytes = isGif ? scaledGifBytes(path, frameCount) : scaledMovieBytes(path, frameCount, keyInterval, joins);
+    auto weigh = [deliver, isGif, frameCount, keyInterval, joins, gifSchedule](const std::filesystem::path& path) {
+        const std::int64_t bytes = isGif ? scaledGifBytes(path, gifSchedule->frameCount > 0 ? gifSchedule->frameCount : frameCount, gifSchedule->joins)
+                                         : scaledMovieBytes(path, frameCount, keyInterval, joins);
         removeQuietly(path);
         return bytes > 0 ? std::optional(bytes) : std::nullopt;
     };

@@ -43,11 +43,11 @@ public:
     static std::vector<Clip> sampleClips(const std::vector<Clip>&, int count, double windowSeconds);
 
     // What a trial file holds, as the export's whole length would: a movie's pictures at 60 a second
-    // with a key picture every `keyFrameInterval`, or a GIF's `frameCount` pictures. `joins` are the
-    // trial's seconds where a sampled stretch follows another.
+    // with a key picture every `keyFrameInterval`, or a GIF's `frameCount` pictures. `joins` are
+    // where a sampled stretch follows another: the movie's seconds, the GIF's picture indices.
     static std::int64_t scaledMovieBytes(
         const std::filesystem::path& trial, std::int64_t frameCount, std::int64_t keyFrameInterval, const std::vector<double>& joins = {});
-    static std::int64_t scaledGifBytes(const std::filesystem::path& trial, std::int64_t frameCount);
+    static std::int64_t scaledGifBytes(const std::filesystem::path& trial, std::int64_t frameCount, const std::vector<std::int64_t>& joins = {});
 
 private:
     struct State;

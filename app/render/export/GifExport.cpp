@@ -32,6 +32,7 @@
 #include "platform/text/FixedPointText.h"
 
 #include <cmath>
+#include <numeric>
 
 namespace kestrovane {
 
@@ -198,18 +199,24 @@ private:
             m_destination->setColorTable({ m_palette->red, m_palette->green, m_palette->blue, m_palette->lookup });
             m_destination->setStoresOnlyChanges(true);
         }
-        std::vector<MediaTime> encodedTimes;
+        // The schedule's frames that are encoded: all of them, or those the services pick, each at its
+        // own time of the schedule.
+        std::vector<std::int64_t> encoded;
         if (m_encodedFrames) {
             for (const std::int64_t index : m_encodedFrames(m_frameCount)) {
-                if (index >= 0 && index < m_frameCount)
-                    encodedTimes.push_back(m_frameTimes[static_cast<std::size_t>(index)]);
+                if (index >= 0 && index < m_frameCount && (encoded.empty() || index > encoded.back()))
+                    encoded.push_back(index);
             }
         } else {
-            encodedTimes = m_frameTimes;
+            encoded.resize(static_cast<std::size_t>(m_frameCount));
+            std::iota(encoded.begin(), encoded.end(), std::int64_t { 0 });
         }
-        const auto encodedCount = static_cast<std::int64_t>(encodedTimes.size());
+        std::vector<MediaTime> encodedTimes;
+        encodedTimes.reserve(encoded.size());
+        for (const std::int64_t index : encoded)
+            encodedTimes.push_back(m_frameTimes[static_cast<std::size_t>(index)]);
         m_generator = GifFrameEncoding::openFrameGenerator(m_track, std::move(encodedTimes));
-        GifFrameEncoding::encodeGIFFrames(m_pool, *m_generator, encodedCount, m_frameRate, *m_destination, m_palette, m_inputs, m_cancellation,
+        GifFrameEncoding::encodeGIFFrames(m_pool, *m_generator, std::move(encoded), m_frameRate, *m_destination, m_palette, m_inputs, m_cancellation,
             *m_progress, m_clock, [self = shared_from_this()](GifEncodingTotals totals, std::exception_ptr failure) {
                 if (failure)
                     return self->fail(failure);

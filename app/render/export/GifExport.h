@@ -30,8 +30,8 @@ struct Services {
     const Clock* clock = nullptr;
     FileSystem* fileSystem = nullptr;
     // The frames a run encodes, as ascending indices into its schedule of `frameCount` frames; every
-    // frame when empty. The palette is the whole export's either way, so a trial that encodes a few
-    // stretches codes them as the export would.
+    // frame when empty. The palette is the whole export's either way, and each frame is composed at its
+    // own time, so a trial that encodes a few stretches codes them as the export would.
     std::function<std::vector<std::int64_t>(std::int64_t frameCount)> encodedFrames;
 };
 

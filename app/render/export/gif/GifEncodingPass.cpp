@@ -42,11 +42,12 @@ double milliseconds(double fromSeconds, double toSeconds)
 
 }
 
-GifEncodingPass::GifEncodingPass(CompositionFrameGenerator& generator, std::int64_t frameCount, double frameRate, GifFileDestination& destination,
+GifEncodingPass::GifEncodingPass(CompositionFrameGenerator& generator, std::vector<std::int64_t> frames, double frameRate, GifFileDestination& destination,
     const std::optional<GifPalette>& palette, const GifFrameInputs& inputs, const ExportCancellationCoordinator& cancellation,
     ExportProgressCoordinator& progress, const Clock& clock, GifEncodingTotals& totals)
     : m_generator(generator)
-    , m_frameCount(frameCount)
+    , m_frames(std::move(frames))
+    , m_frameCount(static_cast<std::int64_t>(m_frames.size()))
     , m_frameRate(frameRate)
     , m_interval(GifFrameSchedule::frameInterval(frameRate))
     , m_destination(destination)
@@ -65,7 +66,7 @@ bool GifEncodingPass::appendNext()
 {
     if (m_totals.framesAppended >= m_frameCount || m_cancellation.isCancelled())
         return false;
-    const std::int64_t index = m_totals.framesAppended;
+    const std::int64_t index = m_frames[static_cast<std::size_t>(m_totals.framesAppended)];
     const double frameStart = m_clock.continuousNow();
     const double generationStart = frameStart;
     auto element = m_generator.next();

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace kestrovane {
 
@@ -18,10 +19,12 @@ struct GifEncodingTotals;
 struct GifFrameInputs;
 
 // The encoding pass of a GIF export, one frame at a time: generated, composed, mapped to the shared
-// palette and appended with its delay, with one frame in flight. Everything it is given must outlive it.
+// palette and appended with its delay, with one frame in flight. `frames` are the schedule's frames
+// that the generator gives, by their index in it: each is composed at its own time of the timeline,
+// and the delays are those of the schedule. Everything it is given must outlive it.
 class GifEncodingPass {
 public:
-    GifEncodingPass(CompositionFrameGenerator&, std::int64_t frameCount, double frameRate, GifFileDestination&, const std::optional<GifPalette>&,
+    GifEncodingPass(CompositionFrameGenerator&, std::vector<std::int64_t> frames, double frameRate, GifFileDestination&, const std::optional<GifPalette>&,
         const GifFrameInputs&, const ExportCancellationCoordinator&, ExportProgressCoordinator&, const Clock&, GifEncodingTotals&);
 
     // Appends the next frame; false once every frame is appended or the run was cancelled. Throws the
@@ -32,6 +35,7 @@ public:
 
 private:
     CompositionFrameGenerator& m_generator;
+    std::vector<std::int64_t> m_frames;
     std::int64_t m_frameCount = 0;
     double m_frameRate = 0;
     double m_interval = 0;

@@ -93,7 +93,7 @@ void GifFrameEncoding::buildSharedGIFPalette(WorkerPool& pool, const Composition
         });
 }
 
-void GifFrameEncoding::encodeGIFFrames(WorkerPool& pool, CompositionFrameGenerator& generator, std::int64_t frameCount, double frameRate,
+void GifFrameEncoding::encodeGIFFrames(WorkerPool& pool, CompositionFrameGenerator& generator, std::vector<std::int64_t> frames, double frameRate,
     GifFileDestination& destination, const std::optional<GifPalette>& palette, const GifFrameInputs& inputs,
     const ExportCancellationCoordinator& cancellation, ExportProgressCoordinator& progress, const Clock& clock, EncodingCompletion completion)
 {
@@ -102,7 +102,7 @@ void GifFrameEncoding::encodeGIFFrames(WorkerPool& pool, CompositionFrameGenerat
         std::optional<GifEncodingPass> pass;
     };
     auto encoding = std::make_shared<Encoding>();
-    encoding->pass.emplace(generator, frameCount, frameRate, destination, palette, inputs, cancellation, progress, clock, encoding->totals);
+    encoding->pass.emplace(generator, std::move(frames), frameRate, destination, palette, inputs, cancellation, progress, clock, encoding->totals);
     SlicedLoop::run(pool, 5, [encoding] { return encoding->pass->appendNext(); },
         [encoding, completion = std::move(completion)](std::exception_ptr failure) {
             if (!failure) {

@@ -81,11 +81,12 @@ std::unique_ptr<CompositionFrameGenerator> openFrameGenerator(const CompositionT
 // How far a stored picture's time may lie from the time it was meant for.
 MediaTime storedTimeRounding();
 
-// Composes, maps and appends one frame per frame time on the pool, which it gives back after every 5th
-// frame. The completion gets the totals, or ExportError::cancelled, the generator's error, or
+// Composes, maps and appends the schedule's `frames` (by index, as the generator gives them) on the
+// pool, which it gives back after every 5th frame. The completion gets the totals, or
+// ExportError::cancelled, the generator's error, or
 // ExportError::unknown for a frame that cannot be composed or appended. Everything given must outlive
 // the pass.
-void encodeGIFFrames(WorkerPool&, CompositionFrameGenerator&, std::int64_t frameCount, double frameRate, GifFileDestination&,
+void encodeGIFFrames(WorkerPool&, CompositionFrameGenerator&, std::vector<std::int64_t> frames, double frameRate, GifFileDestination&,
     const std::optional<GifPalette>&, const GifFrameInputs&, const ExportCancellationCoordinator&, ExportProgressCoordinator&, const Clock&,
     EncodingCompletion);
 

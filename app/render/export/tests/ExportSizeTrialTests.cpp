@@ -2,15 +2,9 @@
 
 #include "app/model/export/ExportSettings.h"
 #include "app/model/project/Project.h"
-#include "app/render/export/VideoExporter.h"
-#include "app/render/export/tests/ExportRunTestSupport.h"
+#include "app/render/export/tests/SizeTrialTestSupport.h"
 #include "app/render/tests/RenderTestSupport.h"
-#include "app/storage/tests/RecoveryStorageFixture.h"
-#include "platform/exec/Clock.h"
-#include "platform/exec/MainExecutor.h"
-#include "platform/exec/WorkerPool.h"
 #include "platform/media/tests/GeneratedClip.h"
-#include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -28,19 +22,6 @@ constexpr int clipWidth = 640;
 constexpr int clipHeight = 360;
 constexpr double clipSeconds = 6;
 
-void fillRect(RgbaPicture& picture, int left, int top, int width, int height, std::uint8_t red, std::uint8_t green, std::uint8_t blue)
-{
-    for (int y = std::max(top, 0); y < std::min(top + height, picture.height); ++y) {
-        for (int x = std::max(left, 0); x < std::min(left + width, picture.width); ++x) {
-            std::uint8_t* pixel = picture.bytes.data() + (static_cast<std::size_t>(y) * picture.width + x) * 4;
-            pixel[0] = red;
-            pixel[1] = green;
-            pixel[2] = blue;
-            pixel[3] = 255;
-        }
-    }
-}
-
 // A desktop as people record it: a window with a side bar and lines of text that stay, or scroll by
 // `scroll` pixels a frame, and a small spinner and a pointer that move; at 30 frames a second unless
 // other times are given.
@@ -52,32 +33,15 @@ void writeScreenClip(const std::filesystem::path& path, std::vector<double> fram
     clip.frameTimes = std::move(frameTimes);
     clip.lastFrameDuration = clipSeconds - clip.frameTimes.back();
     clip.paint = [scroll](std::size_t index, RgbaPicture& picture) {
-        fillRect(picture, 0, 0, clipWidth, clipHeight, 236, 236, 240);
-        fillRect(picture, 0, 0, clipWidth, 28, 60, 64, 72);
-        fillRect(picture, 0, 28, 150, clipHeight - 28, 214, 218, 226);
-        const int scrolled = static_cast<int>(index) * scroll;
-        for (int line = scrolled / 21; line < scrolled / 21 + 15; ++line) {
-            const int top = 48 + line * 21 - scrolled;
-            if (top < 28)
-                continue;
-            const int width = 180 + (line * 97) % 260;
-            for (int word = 0; word < width; word += 34)
-                fillRect(picture, 170 + word, top, 28 - (line + word) % 9, 9, 40, 40, 48);
-            fillRect(picture, 16, top, 100 - (line * 13) % 40, 9, 90, 96, 110);
-        }
+        test::paintDocumentWindow(picture, static_cast<int>(index) * scroll);
         const int step = static_cast<int>(index);
-        fillRect(picture, 560 + (step % 8) * 3, 300, 16, 16, 30, 120, 220);
-        fillRect(picture, 200 + step * 2, 120 + (step % 30), 10, 16, 0, 0, 0);
+        test::fillRectangle(picture, 560 + (step % 8) * 3, 300, 16, 16, 30, 120, 220);
+        test::fillRectangle(picture, 200 + step * 2, 120 + (step % 30), 10, 16, 0, 0, 0);
     };
     test::writeClip(path, clip);
 }
 
-struct Preset {
-    const char* name;
-    ExportFormat format;
-    ExportResolution resolution;
-    double qualityPercent;
-};
+using Preset = test::SizeTrialChoice;
 
 Preset presetOf(VideoExportProfile profile, const char* name)
 {
@@ -91,41 +55,14 @@ Preset presetOf(GIFExportProfile profile, const char* name)
     return { name, ExportFormat::gif, chosen.resolution, chosen.qualityPercent };
 }
 
-struct TrialHarness {
-    TrialHarness() { test::isolatedRecoveryLease(); }
-
+struct TrialHarness : test::SizeTrialHarness {
     Project projectOf(const std::filesystem::path& recording) const
     {
         Project project { Url::fileUrl(recording.string()), clipSeconds, test::NoStoredPreferences() };
         return project;
     }
 
-    std::optional<std::int64_t> estimate(const Project& project, const Preset& preset)
-    {
-        ExportSizeTrial trial({ { &main, &pool }, folder / "scratch" });
-        std::optional<std::optional<std::int64_t>> measured;
-        trial.measure(project, ExportPreset::automatic, preset.format, scaleFactor(preset.resolution), preset.qualityPercent, clipSeconds,
-            [&](std::optional<std::int64_t> bytes) { measured = bytes; });
-        EXPECT_TRUE(main.runUntil([&] { return measured.has_value(); }, 120));
-        return measured ? *measured : std::nullopt;
-    }
-
-    std::int64_t exportedBytes(const Project& project, const Preset& preset, const std::string& name)
-    {
-        VideoExporter exporter({ &main, &pool });
-        test::ExportOutcome outcome;
-        const Url output = Url::fileUrl((folder / name).string());
-        exporter.exportProject(project, ExportPreset::automatic, preset.format, scaleFactor(preset.resolution), preset.qualityPercent,
-            preset.qualityPercent, 0, output, std::nullopt, nullptr, {}, {}, outcome.completion());
-        EXPECT_TRUE(main.runUntil([&] { return outcome.calls > 0; }, 300));
-        main.runUntilIdle();
-        return outcome.exported ? static_cast<std::int64_t>(std::filesystem::file_size(output.path())) : 0;
-    }
-
-    test::TemporaryDirectory folder;
-    SystemClock clock;
-    MainExecutor main { clock };
-    WorkerPool pool { 2 };
+    std::optional<std::int64_t> estimate(const Project& project, const Preset& preset) { return SizeTrialHarness::estimate(project, preset, clipSeconds); }
 };
 
 }
@@ -150,10 +87,10 @@ TEST(ExportSizeTrialTests, EstimatesLandWithinAFactorOfTwoOfTheExportedFile)
     for (const auto& [recording, content] : { std::pair { screen, "screen" }, std::pair { pattern, "pattern" } }) {
         const Project project = harness.projectOf(recording);
         for (const Preset& preset : presets) {
-            const std::string name = std::string(content) + " " + preset.name;
-            SCOPED_TRACE(name);
-            const auto estimated = harness.estimate(project, preset);
-            const std::int64_t exported = harness.exportedBytes(project, preset, name + (preset.format == ExportFormat::gif ? ".gif" : ".mp4"));
+            const Preset named { std::string(content) + " " + preset.name, preset.format, preset.resolution, preset.qualityPercent };
+            SCOPED_TRACE(named.name);
+            const auto estimated = harness.estimate(project, named);
+            const std::int64_t exported = harness.exportedBytes(project, named);
             ASSERT_TRUE(estimated);
             ASSERT_GT(exported, 0);
             const double ratio = static_cast<double>(*estimated) / static_cast<double>(exported);
@@ -175,7 +112,7 @@ TEST(ExportSizeTrialTests, AScrollingDocumentIsEstimatedWithinAThirdOfTheExporte
     for (const Preset& preset : { presetOf(VideoExportProfile::smallerFile, "MP4 Share"), presetOf(VideoExportProfile::recommended, "MP4 Standard") }) {
         SCOPED_TRACE(preset.name);
         const auto estimated = harness.estimate(project, preset);
-        const std::int64_t exported = harness.exportedBytes(project, preset, std::string(preset.name) + ".mp4");
+        const std::int64_t exported = harness.exportedBytes(project, preset);
         ASSERT_TRUE(estimated);
         ASSERT_GT(exported, 0);
         const double ratio = static_cast<double>(*estimated) / static_cast<double>(exported);
@@ -194,7 +131,7 @@ TEST(ExportSizeTrialTests, AStillScreenWrittenOnlyWhenItChangedIsEstimatedWithin
     const Project project = harness.projectOf(still);
     const Preset preset = presetOf(GIFExportProfile::recommended, "GIF Standard");
     const auto estimated = harness.estimate(project, preset);
-    const std::int64_t exported = harness.exportedBytes(project, preset, "still.gif");
+    const std::int64_t exported = harness.exportedBytes(project, preset);
     ASSERT_TRUE(estimated) << "the trial weighed nothing";
     ASSERT_GT(exported, 0);
     const double ratio = static_cast<double>(*estimated) / static_cast<double>(exported);

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <numeric>
 #include <stdexcept>
 
 namespace gifFrameEncodingTests {
@@ -124,7 +125,9 @@ struct EncodingRun {
         const std::optional<GifPalette>& palette, double frameRate = 15)
     {
         std::promise<GifEncodingTotals> result;
-        GifFrameEncoding::encodeGIFFrames(pool, generator, frameCount, frameRate, destination, palette, inputs, cancellation, progress, clock,
+        std::vector<std::int64_t> frames(static_cast<std::size_t>(frameCount));
+        std::iota(frames.begin(), frames.end(), std::int64_t { 0 });
+        GifFrameEncoding::encodeGIFFrames(pool, generator, std::move(frames), frameRate, destination, palette, inputs, cancellation, progress, clock,
             [&](GifEncodingTotals totals, std::exception_ptr failure) {
                 if (failure)
                     result.set_exception(failure);
