@@ -9,6 +9,7 @@
 #include "app/model/recording/RecordingInputSidecar.h"
 #include "app/recovery/notices/DurableRecoveryNoticeJournal.h"
 #include "app/recovery/recordings/RecordingSessionJournal.h"
+#include "app/recovery/rescue/RecordingRecoveryOwnershipLedger.h"
 #include "app/recovery/rescue/RecordingRescueOperations.h"
 #include "app/setup/registration/AutomationMCPRegistrationClaudeEntry.h"
 #include "app/storage/drafts/EditDraftEnvelope.h"
@@ -498,6 +499,20 @@ Seeds recoveryNoticeJournalSeeds()
     return seeds;
 }
 
+Seeds recoveryOwnershipSeeds()
+{
+    test::TemporaryDirectory folder;
+    const auto file = folder / RecordingRecoveryOwnershipLedger::defaultFilename;
+    const RecordingRecoveryOwnershipLedger ledger(file, std::make_shared<UserDefaults>(folder / "recovery.json"), nullptr);
+    ledger.protectPendingRetrySources({ "/home/ann/.local/share/Kestrovane/TemporaryRecordings/Segment 1.mov" });
+    Seeds seeds { test::readFile(file) };
+    ledger.protectPendingRetrySources({ "/private/var/folders/a.mov", "/home/ann/b.mov" });
+    ledger.protectUnsavedEditorSource("/home/ann/Videos/Kestrovane Recording 2.mov");
+    ledger.protectUnsavedEditorSource("/home/ann/Videos/Kestrovane Recording 2.mov");
+    seeds.push_back(test::readFile(file));
+    return seeds;
+}
+
 // Frames of both services' requests, as the application writes them on a service link.
 Seeds serviceFrameSeeds()
 {
@@ -572,6 +587,7 @@ int main(int argc, char** argv)
     writeSeeds(corpus / "codex_configuration", codexConfigurationSeeds());
     writeSeeds(corpus / "style_presets", stylePresetSeeds());
     writeSeeds(corpus / "recovery_notice_journal", recoveryNoticeJournalSeeds());
+    writeSeeds(corpus / "recovery_ownership", recoveryOwnershipSeeds());
     writeSeeds(corpus / "service_frame", serviceFrameSeeds());
     return 0;
 }

@@ -131,8 +131,7 @@ int onResponse(sd_bus_message* message, void* data, sd_bus_error*)
     auto& pending = *static_cast<PendingResponse*>(data);
     pending.arrived = true;
     try {
-        check(sd_bus_message_read(message, "u", &pending.response.code), "The portal's answer could not be read");
-        pending.response.results = readDictionary(message);
+        pending.response = readPortalResponse(message);
     } catch (const CaptureStreamError& error) {
         pending.unreadable = error.message();
     }
@@ -150,6 +149,14 @@ std::uint64_t processTokenBase()
     return static_cast<std::uint64_t>(::getpid());
 }
 
+}
+
+DesktopPortalBus::Response readPortalResponse(sd_bus_message* message)
+{
+    DesktopPortalBus::Response response;
+    check(sd_bus_message_read(message, "u", &response.code), "The portal's answer could not be read");
+    response.results = readDictionary(message);
+    return response;
 }
 
 void appendPortalOptions(sd_bus_message* message, const PortalOptions& options)

@@ -89,4 +89,9 @@ private:
 // Writes options as a{sv}; shared by everything that calls a portal.
 void appendPortalOptions(sd_bus_message*, const PortalOptions&);
 
+// The body of a Request's Response signal, (ua{sv}), as the portal sent it: the code and the results
+// of the types we read, the first of a repeated key winning; a value of any other type is skipped.
+// Throws CaptureStreamError (systemStopped) for a body of another shape.
+DesktopPortalBus::Response readPortalResponse(sd_bus_message*);
+
 }

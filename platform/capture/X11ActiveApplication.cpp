@@ -3,6 +3,7 @@
 #include "platform/capture/X11DisplayHandle.h"
 #include "platform/capture/X11ErrorTrap.h"
 #include "platform/capture/X11WindowProperty.h"
+#include "platform/capture/X11WindowTexts.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -34,10 +35,8 @@ bool windowExists(Display* display, Window window, X11ErrorTrap& errors)
 
 std::optional<std::int32_t> statedPid(Display* display, Window window)
 {
-    const auto items = X11WindowProperty::read(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, singleItem).longs();
-    if (items.size() != 1 || items.front() == 0 || items.front() > 0x7FFFFFFFul)
-        return std::nullopt;
-    return static_cast<std::int32_t>(items.front());
+    return X11WindowTexts::statedProcess(
+        X11WindowProperty::read(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, singleItem).longs());
 }
 
 bool isRunning(std::int32_t pid)
@@ -45,21 +44,10 @@ bool isRunning(std::int32_t pid)
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
-// WM_CLASS is two strings, each ended by a NUL: the instance, then the class.
 std::optional<std::string> classIdentifier(Display* display, Window window)
 {
-    const std::string value = X11WindowProperty::read(display, window, XA_WM_CLASS, XA_STRING, classLongs).text();
-    const auto end = value.find('\0');
-    std::string instance = value.substr(0, end);
-    if (!instance.empty())
-        return instance;
-    if (end == std::string::npos)
-        return std::nullopt;
-    std::string className = value.substr(end + 1);
-    className = className.substr(0, className.find('\0'));
-    if (className.empty())
-        return std::nullopt;
-    return className;
+    return X11WindowTexts::applicationIdentifier(
+        X11WindowTexts::classNames(X11WindowProperty::read(display, window, XA_WM_CLASS, XA_STRING, classLongs).text()));
 }
 
 }

@@ -7,6 +7,7 @@
 #include "platform/capture/X11ScreenReadability.h"
 #include "platform/capture/X11TopLevelWindow.h"
 #include "platform/capture/X11WindowProperty.h"
+#include "platform/capture/X11WindowTexts.h"
 #include "platform/text/UnicodeScalars.h"
 
 #include <X11/Xatom.h>
@@ -40,22 +41,6 @@ Property readName(Display* display, Window window, Atom name, Atom type)
     return X11WindowProperty::read(display, window, name, type, maximumNameLongs);
 }
 
-// A STRING property is ISO 8859-1, each byte one character.
-std::string utf8FromLatin1(const std::string& bytes)
-{
-    std::string text;
-    text.reserve(bytes.size());
-    for (const unsigned char byte : bytes) {
-        if (byte < 0x80) {
-            text.push_back(static_cast<char>(byte));
-        } else {
-            text.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-            text.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-        }
-    }
-    return text;
-}
-
 class WindowReader {
 public:
     explicit WindowReader(Display* display)
@@ -67,14 +52,9 @@ public:
 
     // The class and instance names of WM_CLASS (the instance first in the property, each ended by a
     // NUL); empty when the window has none.
-    std::pair<std::string, std::string> classNames(Window window) const
+    X11WindowTexts::ClassNames classNames(Window window) const
     {
-        const std::string bytes = readName(m_display, window, XA_WM_CLASS, XA_STRING).text();
-        const std::size_t end = bytes.find('\0');
-        const std::string instance = bytes.substr(0, end);
-        std::string className = end == std::string::npos ? std::string() : bytes.substr(end + 1);
-        className = className.substr(0, className.find('\0'));
-        return { utf8FromLatin1(className), utf8FromLatin1(instance) };
+        return X11WindowTexts::classNames(readName(m_display, window, XA_WM_CLASS, XA_STRING).text());
     }
 
     // The process of the client that made the window: what the server knows of the connection (X-Resource),
@@ -98,22 +78,19 @@ public:
             if (found)
                 return found;
         }
-        const auto pid = readProperty(m_display, window, atom("_NET_WM_PID"), XA_CARDINAL).longs();
-        if (pid.empty() || pid.front() == 0 || pid.front() > 0x7FFFFFFFul)
-            return std::nullopt;
-        return static_cast<std::int64_t>(pid.front());
+        return X11WindowTexts::statedProcess(readProperty(m_display, window, atom("_NET_WM_PID"), XA_CARDINAL).longs());
     }
 
     // The application's name: the WM_CLASS class, else the command name of the process the client
     // says it runs in.
     std::optional<std::string> owner(Window window) const
     {
-        if (auto name = classNames(window).first; !name.empty())
+        if (auto name = classNames(window).className; !name.empty())
             return name;
-        const auto pid = readProperty(m_display, window, atom("_NET_WM_PID"), XA_CARDINAL).longs();
-        if (pid.empty())
+        const auto pid = X11WindowTexts::statedProcess(readProperty(m_display, window, atom("_NET_WM_PID"), XA_CARDINAL).longs());
+        if (!pid)
             return std::nullopt;
-        std::ifstream comm("/proc/" + std::to_string(pid.front()) + "/comm");
+        std::ifstream comm("/proc/" + std::to_string(*pid) + "/comm");
         std::string name;
         if (!std::getline(comm, name) || name.empty())
             return std::nullopt;
@@ -122,12 +99,8 @@ public:
 
     std::optional<std::string> title(Window window) const
     {
-        std::string name = UnicodeScalars::repaired(readName(m_display, window, atom("_NET_WM_NAME"), atom("UTF8_STRING")).text());
-        if (name.empty())
-            name = utf8FromLatin1(readName(m_display, window, XA_WM_NAME, XA_STRING).text());
-        if (name.empty())
-            return std::nullopt;
-        return name;
+        return X11WindowTexts::title(
+            readName(m_display, window, atom("_NET_WM_NAME"), atom("UTF8_STRING")).text(), readName(m_display, window, XA_WM_NAME, XA_STRING).text());
     }
 
     // The window's type as its client ranks it first; none when it says nothing.
@@ -301,7 +274,7 @@ struct WindowEntryReader {
             entry["owner"] = *owner;
         if (pid) {
             entry["pid"] = *pid;
-            content.addApplication({ *pid, owner.value_or(std::string()), reader.classNames(window).second });
+            content.addApplication({ *pid, owner.value_or(std::string()), reader.classNames(window).instance });
         }
         if (reader.isDesktop(type))
             entry["desktop"] = true;
