@@ -169,7 +169,9 @@ private:
 
         m_progress.emplace("gif", m_request.progressHandler, m_clock);
         m_frameTimes = GifFrameSchedule::frameTimes(m_frameCount, m_frameRate);
-        m_inputs = { project.clips, naturalSize, uprightOrientation(asset.clockwiseQuarterTurns), sizing.renderSize, std::move(resources) };
+        const QSize upright(static_cast<int>(rawSourceSize.width), static_cast<int>(rawSourceSize.height));
+        const auto placedSize = ExportFrameCompositor::placedSourceSize(*resources, upright);
+        m_inputs = { project.clips, naturalSize, uprightOrientation(asset.clockwiseQuarterTurns), sizing.renderSize, std::move(resources), placedSize };
     }
 
     void buildPalette()

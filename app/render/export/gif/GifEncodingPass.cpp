@@ -84,7 +84,7 @@ bool GifEncodingPass::appendNext()
     }
     const double renderStart = m_clock.continuousNow();
     const bool composed = GifFrameEncoding::composeFrameInto(element->image, static_cast<double>(index) * m_interval,
-        GifFrameEncoding::finiteSeconds(element->actualTime), false, m_inputs, m_frame);
+        GifFrameEncoding::finiteSeconds(element->actualTime), false, m_inputs, m_frame, m_scaler);
     element.reset();
     if (!composed)
         throw ExportError::unknown();

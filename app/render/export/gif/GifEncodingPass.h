@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/render/export/core/ExportCancellationCoordinator.h"
+#include "app/render/export/gif/GifPictureScaler.h"
 #include "app/render/gif/GifFrameMapper.h"
 #include "app/render/gif/GifPalette.h"
 
@@ -48,6 +49,7 @@ private:
     GifEncodingTotals& m_totals;
     // One frame buffer and one mapper serve every frame of the export.
     QImage m_frame;
+    GifPictureScaler m_scaler;
     std::optional<GifFrameMapper> m_mapper;
 };
 

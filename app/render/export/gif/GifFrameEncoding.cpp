@@ -58,19 +58,28 @@ void GifFrameEncoding::throwIfCancelled(const ExportCancellationCoordinator& can
 }
 
 bool GifFrameEncoding::composeFrameInto(const QImage& generated, double displayTime, std::optional<double> actualTime, bool rescaleToNaturalWidth,
-    const GifFrameInputs& inputs, QImage& output)
+    const GifFrameInputs& inputs, QImage& output, GifPictureScaler& scaler)
 {
     if (generated.isNull() || inputs.renderSize.width < 1 || inputs.renderSize.height < 1)
         return false;
     const QImage picture = rescaleToNaturalWidth ? rescaledToNaturalWidth(generated, inputs.naturalSize.width) : generated;
-    const ExtentImage source = uprightSource(picture, inputs.preferredTransform);
+    ExtentImage source = uprightSource(picture, inputs.preferredTransform);
+    bool placed = false;
+    if (inputs.placedSize && source.pixels().size() != *inputs.placedSize) {
+        const QImage& scaled = scaler.scaled(source.pixels(), *inputs.placedSize);
+        if (scaled.isNull())
+            return false;
+        // Shares the scaler's pixels: the compositor only reads them, before the next frame.
+        source = ExtentImage(scaled);
+        placed = true;
+    }
     const double sourceTime = TimeMapping::compositionToSource(TimeMapping::displayToComposition(displayTime, inputs.clips), inputs.clips);
     const QSize size(static_cast<int>(inputs.renderSize.width), static_cast<int>(inputs.renderSize.height));
     if (output.size() != size || output.format() != QImage::Format_ARGB32_Premultiplied)
         output = QImage(size, QImage::Format_ARGB32_Premultiplied);
     if (output.isNull())
         return false;
-    ExportFrameCompositor::renderProcessedVideoFrame(source, sourceTime, displayTime, actualTime, *inputs.resources, output);
+    ExportFrameCompositor::renderProcessedVideoFrame(source, sourceTime, displayTime, actualTime, *inputs.resources, output, placed);
     return true;
 }
 

@@ -20,6 +20,7 @@ namespace kestrovane {
 
 class Clock;
 class CompositionFrameGenerator;
+class GifPictureScaler;
 class ExportProgressCoordinator;
 class GifFileDestination;
 class WorkerPool;
@@ -34,6 +35,10 @@ struct GifFrameInputs {
     QTransform preferredTransform;
     Size renderSize;
     std::shared_ptr<const ExportFrameCompositor::FrameRenderResources> resources;
+    // The upright size at which every frame shows the picture, when it is drawn through the placement
+    // alone and smaller than recorded (ExportFrameCompositor::placedSourceSize): the pictures are then
+    // scaled to it with a filter that weighs every source pixel and copied 1:1 into the frames.
+    std::optional<QSize> placedSize;
 };
 
 // The limits of the palette sample. Every pixel of a sampled frame is counted at the size it is shown
@@ -62,10 +67,11 @@ using EncodingCompletion = std::function<void(GifEncodingTotals, std::exception_
 
 // One finished frame of the render size from a generated picture at display time d, with the actual
 // time a of the picture, composed into `output`, which keeps its memory from frame to frame once it has
-// the render size. The sample pass asks for pictures scaled back to the natural width first. False when
+// the render size. The sample pass asks for pictures scaled back to the natural width first. With the
+// inputs' placed size, the picture is scaled to it with `scaler` and copied into the frame. False when
 // no frame could be composed.
 bool composeFrameInto(const QImage& generated, double displayTime, std::optional<double> actualTime, bool rescaleToNaturalWidth,
-    const GifFrameInputs&, QImage& output);
+    const GifFrameInputs&, QImage& output, GifPictureScaler&);
 
 // One palette for the whole animation from at most maxSampleFrames evenly spaced frames, built on the
 // pool, which it gives back after every 4th sample; none when no sample gave a colour. The completion

@@ -45,7 +45,7 @@ bool GifPaletteSampling::sampleNext()
     GifFrameEncoding::throwIfCancelled(m_cancellation, m_generator.get());
     if (element->succeeded()) {
         if (GifFrameEncoding::composeFrameInto(element->image, element->requestedTime.seconds(), GifFrameEncoding::finiteSeconds(element->actualTime),
-                true, m_inputs, m_frame))
+                true, m_inputs, m_frame, m_scaler))
             m_histogram.addFrame(m_frame);
     }
     m_progress.report(std::min(static_cast<double>(m_taken) / static_cast<double>(m_sampleCount), 1.0) * 0.1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/render/export/core/ExportCancellationCoordinator.h"
+#include "app/render/export/gif/GifPictureScaler.h"
 #include "app/render/gif/GifColorHistogram.h"
 #include "app/render/gif/GifPalette.h"
 #include "platform/media/core/MediaComposition.h"
@@ -43,6 +44,7 @@ private:
     std::unique_ptr<CompositionFrameGenerator> m_generator;
     // One buffer for every composed sample.
     QImage m_frame;
+    GifPictureScaler m_scaler;
     std::int64_t m_taken = 0;
 };
 
