@@ -192,8 +192,10 @@ using ChannelOffsets = std::array<int, 3>;
 constexpr ChannelOffsets rgbaOffsets { 0, 1, 2 };
 constexpr ChannelOffsets bgraOffsets { 2, 1, 0 };
 
-// How far a pixel may be from an entry and be shown as it without dithering.
-constexpr int snapTolerance = 4;
+// How far a pixel may be from an entry and be shown as it without dithering: a level, the rounding of
+// a scaler or a coder. Further would leave whole stretches of antialiased text and soft shades a few
+// levels off, which the eye sees as a change of shade and which costs more fidelity than the dither.
+constexpr int snapTolerance = 1;
 // How far an entry kept for a pixel within noise of its colour may be from the pixel: about the steps
 // between neighbouring entries of a gradient, so a dither keeps its entries but a stray dot does not.
 constexpr int keepDistance = 12;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -114,21 +115,31 @@ TEST(GifColorHistogram, AFlatButtonBesideAGradientIsShownWithoutErrorInEveryFram
             const QImage& mapped = mapper.map(frame);
             ASSERT_EQ(mapped.format(), QImage::Format_Indexed8);
             int wrongInButton = 0;
-            double gradientError = 0;
             for (int y = 0; y < frame.height(); ++y) {
-                for (int x = 0; x < frame.width(); ++x) {
-                    const QRgb shown = mapped.color(mapped.pixelIndex(x, y));
-                    const QRgb source = frame.pixel(x, y);
-                    if (x >= 200)
-                        wrongInButton += shown != source;
-                    else
-                        gradientError += std::abs(qRed(shown) - qRed(source)) + std::abs(qGreen(shown) - qGreen(source))
-                            + std::abs(qBlue(shown) - qBlue(source));
-                }
+                for (int x = 200; x < frame.width(); ++x)
+                    wrongInButton += mapped.color(mapped.pixelIndex(x, y)) != frame.pixel(x, y);
             }
             EXPECT_EQ(wrongInButton, 0) << "the button and its border are shown exactly";
-            // Dithered between near entries: a few levels on average, not the gradient left as bands.
-            EXPECT_LT(gradientError / (3.0 * 200 * 96), 4);
+            // The gradient is dithered: each 8 × 8 block of it looks, on average, as the source does, within
+            // a few levels (the most at its edges, where the error that reached them ends).
+            double worstBlock = 0;
+            for (int top = 0; top < frame.height(); top += 8) {
+                for (int left = 0; left < 200; left += 8) {
+                    std::array<double, 3> difference {};
+                    for (int y = top; y < top + 8; ++y) {
+                        for (int x = left; x < left + 8; ++x) {
+                            const QRgb shown = mapped.color(mapped.pixelIndex(x, y));
+                            const QRgb source = frame.pixel(x, y);
+                            difference[0] += qRed(shown) - qRed(source);
+                            difference[1] += qGreen(shown) - qGreen(source);
+                            difference[2] += qBlue(shown) - qBlue(source);
+                        }
+                    }
+                    for (const double channel : difference)
+                        worstBlock = std::max(worstBlock, std::abs(channel) / 64);
+                }
+            }
+            EXPECT_LT(worstBlock, 5);
         }
     }
 }
