@@ -14,7 +14,7 @@ inline constexpr std::string_view code = "agent_program_not_recognized";
 inline constexpr std::string_view error
     = "Kestrovane refused the connection: the program that started kestrovane-mcp is not a recognised coding-agent program.";
 inline constexpr std::string_view details
-    = "No command was dispatched. Kestrovane's README lists the recognised agent programs. Do not retry: Kestrovane refuses "
+    = "No command was dispatched. The recognised agent programs are listed in share/doc/kestrovane/automation.md, in the folder Kestrovane is installed in. Do not retry: Kestrovane refuses "
       "every connection from this program the same way; start kestrovane-mcp from a recognised agent instead.";
 
 }

@@ -180,6 +180,12 @@ bool isCallFamilyWord(const std::string& word)
     return word == "call" || word == "tools" || word == "help";
 }
 
+// The options people try first for help, alone on the line: they ask for what "help" prints.
+bool isHelpOption(const std::vector<std::string>& arguments)
+{
+    return arguments.size() == 1 && (arguments.front() == "--help" || arguments.front() == "-h");
+}
+
 }
 
 std::optional<std::int64_t> KestrovaneMCPMain::bridgeTimeout(const std::vector<std::string>& words)
@@ -205,6 +211,8 @@ int KestrovaneMCPMain::main(const std::vector<std::string>& arguments)
         return runBridge(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
     if (!arguments.empty() && isCallFamilyWord(arguments.front()))
         return runCallFamily(arguments);
+    if (isHelpOption(arguments))
+        return runCallFamily({ "help" });
     if (!arguments.empty() && !(arguments.size() == 1 && arguments.front() == "mcp")) {
         writeError(usage);
         return 2;

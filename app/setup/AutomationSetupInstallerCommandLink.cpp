@@ -124,7 +124,7 @@ std::optional<std::filesystem::path> enclosingInstallTree(std::string_view resol
         return std::nullopt;
     const std::filesystem::path standardized = standardizedFilePath(resolvedPath);
     const auto resources = standardized.parent_path();
-    if (standardized.filename() == commandName && resources.filename() == "kestrovane" && resources.parent_path().filename() == "share"
+    if (standardized.filename() == commandProgramName && resources.filename() == "kestrovane" && resources.parent_path().filename() == "share"
         && resources.parent_path().parent_path().has_filename())
         return resources.parent_path().parent_path();
     for (std::filesystem::path url = standardized; url.has_filename(); url = url.parent_path()) {

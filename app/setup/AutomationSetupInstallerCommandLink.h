@@ -18,7 +18,7 @@ namespace kestrovane {
 class BundleInfoDictionary;
 }
 
-// The command link `kestrovane`: what stands at the command path and whose application a link leads
+// The command link `kestrovane-mcp`: what stands at the command path and whose application a link leads
 // into, and the link's publication, last of an install, after a terminal check of the files the
 // install wrote. An application "bundle" is an install tree: a prefix or a folder of its own holding
 // bin/ and share/kestrovane/, whose information dictionary says who it is.
@@ -97,13 +97,13 @@ std::optional<std::filesystem::path> enclosingInstallTree(std::string_view resol
 // folder's name without its extension.
 std::string displayName(const BundleInfoDictionary& bundle, const std::filesystem::path& fallbackAppURL);
 
-// Publishes a link named `kestrovane` storing the target's path in the validated command folder, where
+// Publishes a link named `kestrovane-mcp` storing the target's path in the validated command folder, where
 // the expected snapshot was observed, through a staged link ".kestrovane-setup-<UUID>" that is
 // verified, published by an exclusive rename and removed on every other way out while it is still what
 // was staged. Nothing else in the folder is touched; the folder is flushed.
 //
 // Throws Failure::writeFailed("command destination changed during setup") for a command path that is
-// not `kestrovane` in this folder; SetupMutationError::stateChanged when the folder fails its
+// not `kestrovane-mcp` in this folder; SetupMutationError::stateChanged when the folder fails its
 // revalidation or the command path is no longer the expected snapshot; Failure::writeFailed with the
 // system's text when the staged link cannot be made, or "could not verify staged command link" when it
 // is not what was made; and as the publication reports.

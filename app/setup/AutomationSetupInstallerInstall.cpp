@@ -1,5 +1,7 @@
 #include "app/setup/AutomationSetupInstallerInstall.h"
 
+#include "app/setup/AutomationSetupInstallerEarlierCommandLinks.h"
+
 #include "app/setup/AutomationSetupInstallerCreatedFolders.h"
 #include "app/setup/AutomationSetupInstallerFailure.h"
 #include "app/setup/AutomationSetupInstallerInstallPlan.h"
@@ -67,7 +69,7 @@ PreparedInstall prepareInstall(const InstallEnvironment& environment)
     prepared.commandURL = commandURLIn(folder, prepared.payload);
     prepared.directory = prepared.commandURL.parent_path();
     if (isCommandProgramItself(prepared.commandURL, prepared.payload.commandURL))
-        prepared.applicationAtCommandPath = folder / commandName;
+        prepared.applicationAtCommandPath = folder / applicationProgramName;
     prepared.skillFiles = pluginFileInstallations(prepared.commandURL);
     prepared.legacySkillFiles = obsoletePluginFiles(prepared.skillFiles, environment.access);
     prepared.commandIsOnPath = isOnLoginPath(prepared.directory, environment.loginPath);
@@ -250,6 +252,10 @@ Summary commitPreparedInstall(const PreparedInstall& prepared, const OperationLo
             throw Failure::writeFailed(plainDescription(failure) + std::string(rollbackFailedText) + *problems);
         throw;
     }
+    // Once the agents' command is in place: a link an earlier set-up named after the application goes, so
+    // that `kestrovane` starts the application again. One that cannot go now is looked at again by the
+    // next set-up (the summary is not current while it stands) and by Remove.
+    retireEarlierCommandLinks(prepared.payload, environment);
     return { .commandURL = prepared.commandURL,
         .commandIsOnPath = prepared.commandIsOnPath,
         .skillURLs = { pluginSkillURL() },

@@ -1,5 +1,6 @@
 #include "app/setup/AutomationSetupInstallerInstallPlan.h"
 
+#include "app/setup/AutomationSetupInstallerEarlierCommandLinks.h"
 #include "app/setup/AutomationSetupInstallerFailure.h"
 #include "app/setup/AutomationSetupInstallerPayload.h"
 #include "app/setup/AutomationSetupInstallerPluginPayload.h"
@@ -70,7 +71,7 @@ std::optional<Summary> currentSummaryIn(const Payload& payload, const std::files
     auto summary = currentSummary(payload, commandURL.parent_path(), skillFiles, installationURLs(obsoletePluginFiles(skillFiles, environment.access)),
         { pluginSkillURL() }, Paths::homeDirectory(), ::getuid(), environment);
     if (summary && isCommandProgramItself(commandURL, payload.commandURL))
-        summary->applicationAtCommandPath = directory / commandName;
+        summary->applicationAtCommandPath = directory / applicationProgramName;
     return summary;
 }
 
@@ -128,6 +129,9 @@ std::optional<Summary> currentSummary(const InstallEnvironment& environment)
         // No payload at a stable location: nothing can be current.
         return std::nullopt;
     }
+    // While an earlier link under the application's name stands, set-up has something left to do.
+    if (earlierCommandLinkStands(*payload, environment))
+        return std::nullopt;
     for (const auto& directory : environment.commandDirectories.inOrder()) {
         if (auto summary = currentSummaryIn(*payload, directory, environment))
             return summary;
@@ -142,7 +146,9 @@ std::optional<Summary> currentSummary(const Payload& payload, const std::filesys
     const auto& access = environment.access;
     try {
         openValidatedSetupDirectory(directory, expectedOwnerUID, access);
-        const auto commandURL = directory / commandName;
+        // The folder that holds the tree's command program offers that program itself; any other, the link.
+        const bool holdsProgram = standardizedFilePath(directory.native()) == standardizedFilePath(payload.commandURL.parent_path().native());
+        const auto commandURL = holdsProgram ? payload.commandURL : directory / commandName;
         const auto snapshot = setupEntrySnapshot(commandURL, access.fileSystem);
         const auto link = isCommandProgramItself(commandURL, payload.commandURL) ? commandProgramState(snapshot)
                                                                                  : environment.judgeLink(snapshot, payload.commandURL);

@@ -76,8 +76,8 @@ std::string resourceBytes(const std::filesystem::path& resources, const BundledS
 // resolved: a link out of the tree would make the command run something else.
 std::filesystem::path commandResource(const std::filesystem::path& resources, const std::filesystem::path& applicationURL)
 {
-    const auto canonical = symlinkResolvedFilePath((resources / commandName).native());
-    const auto expected = standardizedFilePath((Paths::resourceDirectory(applicationURL) / commandName).native());
+    const auto canonical = symlinkResolvedFilePath((resources / commandProgramName).native());
+    const auto expected = standardizedFilePath((Paths::resourceDirectory(applicationURL) / commandProgramName).native());
     struct stat status {};
     if (canonical != expected || ::stat(canonical.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         throw Failure::payloadMissing();

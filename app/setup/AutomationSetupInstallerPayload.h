@@ -45,10 +45,10 @@ inline constexpr std::string_view skillCommandInvocationPatternText
 // link), the text ones UTF-8; Failure::payloadMissing otherwise.
 Payload bundledPayload(bool requiresStableAppLocation, const StableInstallPlaces& = StableInstallPlaces::standard(), const SetupFileAccess& = {});
 
-// The command agents run when it is published in the command folder: `kestrovane` in the folder, save
-// where the folder is the running tree's own bin/ (a tree installed into ~/.local or /usr/local), whose
-// `kestrovane` is the application itself: a link there would replace it, so agents run the tree's
-// command program by its full path, which lies in the tree as stably as the application does.
+// The command agents run when it is published in the command folder: the link `kestrovane-mcp` in the
+// folder, save where the folder is the running tree's own bin/ (a tree installed into ~/.local or
+// /usr/local), which holds the tree's kestrovane-mcp itself: there agents run the tree's command program
+// by its full path, which lies in the tree as stably as the application does.
 std::filesystem::path commandURLIn(const std::filesystem::path& directory, const Payload&);
 
 // The standalone skill folders, in order: the home folder's ".claude/skills/kestrovane-automation/",

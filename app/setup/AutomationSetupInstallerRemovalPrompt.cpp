@@ -2,6 +2,7 @@
 
 #include "app/setup/AutomationSetupInstallerCommandLink.h"
 #include "app/setup/AutomationSetupInstallerDirectories.h"
+#include "app/setup/AutomationSetupInstallerEarlierCommandLinks.h"
 #include "app/setup/AutomationSetupInstallerOperationLock.h"
 #include "app/setup/AutomationSetupInstallerPayload.h"
 #include "app/setup/AutomationSetupInstallerPluginPayload.h"
@@ -35,11 +36,13 @@ std::set<std::string> standardizedPathSet(const std::vector<std::filesystem::pat
     return paths;
 }
 
-// A command link setup may have made: `kestrovane` directly in one of the allowed folders.
+// A command link setup may have made: `kestrovane-mcp`, or the `kestrovane` of earlier set-ups, directly
+// in one of the allowed folders.
 bool isAllowedCommandPath(const std::string& standardizedPath, const std::set<std::string>& allowedDirectories)
 {
     const std::filesystem::path path = standardizedPath;
-    return path.filename() == commandName && allowedDirectories.contains(path.parent_path().native());
+    const auto name = path.filename().native();
+    return (name == commandName || name == earlierCommandName) && allowedDirectories.contains(path.parent_path().native());
 }
 
 void sortByPath(std::vector<RemovalEntry>& entries)
@@ -89,8 +92,13 @@ std::vector<RemovalEntry> commandRemovalEntries(const std::vector<std::filesyste
         auto snapshot = setupEntrySnapshot(path, access.fileSystem);
         const bool current = isCurrentCommandLink(snapshot, expectedCommandURL);
         const bool isSafe = safe.contains(path);
-        entries.push_back(
-            { .path = std::move(path), .snapshot = std::move(snapshot), .isRemovable = isSafe && current, .isBeyondSetup = !isSafe && !current });
+        // Under the application's name anything but setup's own link is someone else's: the application
+        // of another tree, say.
+        const bool isEarlierName = std::filesystem::path(path).filename() == earlierCommandName;
+        entries.push_back({ .path = std::move(path),
+            .snapshot = std::move(snapshot),
+            .isRemovable = isSafe && current,
+            .isBeyondSetup = (!isSafe || isEarlierName) && !current });
     }
     sortByPath(entries);
     return entries;
@@ -158,6 +166,10 @@ RemovalPrompt removalPrompt(const InstallEnvironment& environment)
     // is no entry of the prompt, but the agents' entries and the files bound to it are.
     for (const auto& directory : candidates)
         commandURLs.emplace_back(standardizedFilePath(commandURLIn(directory, payload).native()));
+    // The links earlier set-ups named after the application, with the files they wrote for them: an
+    // older set-up is removed as wholly as a current one.
+    for (auto& url : earlierCommandLinkURLs(candidates, payload))
+        commandURLs.push_back(std::move(url));
     const std::filesystem::path home = Paths::homeDirectory() / "";
     const auto userCommandDirectory = standardizedFilePath((home / ".local" / "bin" / "").native());
     std::vector<std::filesystem::path> safeCommandURLs;

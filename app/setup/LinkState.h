@@ -8,8 +8,18 @@
 
 namespace kestrovane::AutomationSetupInstaller {
 
-// The name of the command setup puts on the search path.
-inline constexpr std::string_view commandName = "kestrovane";
+// The name of the command link setup puts on the search path: the command-line tool's own name. Never
+// the application's: a link `kestrovane` in a folder the search path holds first (as Debian's ~/.profile
+// puts ~/.local/bin first) would start the tool where a person or the desktop's menu starts the
+// application.
+inline constexpr std::string_view commandName = "kestrovane-mcp";
+// The name earlier set-ups gave the link, which hid the application; a link of that name that is
+// setup's own is removed by the next set-up or removal.
+inline constexpr std::string_view earlierCommandName = "kestrovane";
+// The command program the link leads to, in the install tree's share/kestrovane/.
+inline constexpr std::string_view commandProgramName = "kestrovane";
+// The application's program in the install tree's bin/.
+inline constexpr std::string_view applicationProgramName = "kestrovane";
 // The permission bits of a command link setup makes. Linux gives every symbolic link 0777 and has no
 // call that changes them, so the bits alone tell nothing; the owner and the link count do.
 inline constexpr mode_t commandLinkPermissionBits = 0777;

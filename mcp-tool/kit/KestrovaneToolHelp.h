@@ -14,9 +14,9 @@ namespace kestrovane::mcp {
 namespace KestrovaneToolHelp {
 
 // The three command forms line up under each other; the tool lines follow "Tools:".
-inline constexpr std::string_view usage = "usage: kestrovane call <tool> [json|-]\n"
-                                          "       kestrovane tools\n"
-                                          "       kestrovane help <tool>\n"
+inline constexpr std::string_view usage = "usage: kestrovane-mcp call <tool> [json|-]\n"
+                                          "       kestrovane-mcp tools\n"
+                                          "       kestrovane-mcp help <tool>\n"
                                           "\n"
                                           "Omitted arguments mean {}. Use - to read one JSON object from stdin.\n"
                                           "Calls use the same typed validation and session approval as MCP.\n"

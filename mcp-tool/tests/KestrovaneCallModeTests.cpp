@@ -55,7 +55,7 @@ TEST_F(CallModeTest, EveryRefusalIsOneJSONFailureWithStatus2AndReachesNoApplicat
         std::string input;
         std::string standardOutput;
     };
-    const std::string usage = refusal("invalid_arguments", "usage: kestrovane call <tool> [json|-]");
+    const std::string usage = refusal("invalid_arguments", "usage: kestrovane-mcp call <tool> [json|-]");
     const std::string notOneValue = refusal("invalid_arguments", "Tool arguments must be one valid JSON object, without trailing data.");
     const std::string notAnObject = refusal("invalid_arguments", "Tool arguments must be one JSON object.");
     const std::vector<Case> cases {
@@ -161,7 +161,7 @@ TEST_F(CallModeTest, ToolsAndHelpPrintTheirTextWithOneLineFeedAndStatus0WithoutT
         EXPECT_EQ(ending.standardError, "");
     }
     const auto usage = run({ "help" }).standardOutput;
-    EXPECT_EQ(usage.rfind("usage: kestrovane call <tool> [json|-]\n       kestrovane tools\n       kestrovane help <tool>\n\nOmitted", 0), 0u);
+    EXPECT_EQ(usage.rfind("usage: kestrovane-mcp call <tool> [json|-]\n       kestrovane-mcp tools\n       kestrovane-mcp help <tool>\n\nOmitted", 0), 0u);
     const std::string lastLine = "\n  generate_captions: Generate Captions\n";
     EXPECT_EQ(usage.substr(usage.size() - lastLine.size()), lastLine);
     EXPECT_EQ(nlohmann::json::parse(run({ "tools" }).standardOutput).at("tools").size(), 18u);

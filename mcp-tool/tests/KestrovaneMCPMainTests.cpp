@@ -22,7 +22,7 @@ const std::string timeoutLine = std::string("kestrovane-mcp: ") + KestrovaneMCPM
 TEST_F(EntryTest, AnyOtherFirstWordInAnyCaseAndMcpWithMoreWordsGiveTheUsageLine)
 {
     const std::vector<std::vector<std::string>> cases {
-        { "MCP" }, { "Mcp" }, { "mcp", "extra" }, { "mcp", "" }, { "Bridge", "5" }, { "CALL" }, { "bridges" }, { "--help" }, { "" }, { "tool" },
+        { "MCP" }, { "Mcp" }, { "mcp", "extra" }, { "mcp", "" }, { "Bridge", "5" }, { "CALL" }, { "bridges" }, { "--help", "call" }, { "-h", "" }, { "-H" }, { "" }, { "tool" },
     };
     for (const auto& arguments : cases) {
         SCOPED_TRACE(testing::PrintToString(arguments));
@@ -31,6 +31,22 @@ TEST_F(EntryTest, AnyOtherFirstWordInAnyCaseAndMcpWithMoreWordsGiveTheUsageLine)
         EXPECT_EQ(ending.status, 2);
         EXPECT_EQ(ending.standardOutput, "");
         EXPECT_EQ(ending.standardError, usageLine);
+    }
+}
+
+TEST_F(EntryTest, HelpOptionsPrintTheHelpThatCallsTheCommandByItsNameAndSucceed)
+{
+    const auto help = run({ "help" }, {}, ToolProcess::Input::keepOpen);
+    ASSERT_EQ(help.status, 0);
+    EXPECT_EQ(help.standardOutput.rfind("usage: kestrovane-mcp call <tool> [json|-]\n       kestrovane-mcp tools\n       kestrovane-mcp help <tool>\n", 0), 0u)
+        << help.standardOutput;
+    for (const char* option : { "--help", "-h" }) {
+        SCOPED_TRACE(option);
+        // Standard input stays open: help must not wait for it.
+        const auto ending = run({ option }, {}, ToolProcess::Input::keepOpen);
+        EXPECT_EQ(ending.status, 0);
+        EXPECT_EQ(ending.standardOutput, help.standardOutput);
+        EXPECT_EQ(ending.standardError, "");
     }
 }
 
@@ -107,8 +123,7 @@ TEST_F(EntryTest, TheBridgeOfAProgramNoAgentStartedSaysItIsRefusedAndNotToRetry)
     // Unlike a lost reply, which leaves a read-only command to be retried and any other to be inspected.
     StandInApplicationRun application(*s_tree,
         R"({"ok":false,"code":"agent_program_not_recognized","error":"Kestrovane refused the connection: the program that started )"
-        R"(kestrovane-mcp is not a recognised coding-agent program.","details":"No command was dispatched. Kestrovane's README lists the )"
-        R"(recognised agent programs. Do not retry: Kestrovane refuses every connection from this program the same way; start )"
+        R"(kestrovane-mcp is not a recognised coding-agent program.","details":"No command was dispatched. The recognised agent programs are listed in share/doc/kestrovane/automation.md, in the folder Kestrovane is installed in. Do not retry: Kestrovane refuses every connection from this program the same way; start )"
         R"(kestrovane-mcp from a recognised agent instead."})");
     for (const char* request : { "{\"cmd\":\"ping\"}\n", "{\"cmd\":\"stand.in.unknown\"}\n" }) {
         SCOPED_TRACE(request);
@@ -117,7 +132,7 @@ TEST_F(EntryTest, TheBridgeOfAProgramNoAgentStartedSaysItIsRefusedAndNotToRetry)
         EXPECT_EQ(ending.standardOutput, "");
         EXPECT_EQ(ending.standardError,
             "kestrovane-mcp: Kestrovane refused the connection: the program that started kestrovane-mcp is not a recognised coding-agent "
-            "program. No command was dispatched. Kestrovane's README lists the recognised agent programs. Do not retry: Kestrovane "
+            "program. No command was dispatched. The recognised agent programs are listed in share/doc/kestrovane/automation.md, in the folder Kestrovane is installed in. Do not retry: Kestrovane "
             "refuses every connection from this program the same way; start kestrovane-mcp from a recognised agent instead.\n");
     }
 }

@@ -154,8 +154,7 @@ TEST_F(RealServerMCPModeTest, ACallOfAToolNoAgentProgramStartedTellsTheAgentWhyA
         bool namesItsOperation;
         std::string callerIdentity;
     };
-    const std::string refusal = R"("code":"automation_unavailable","details":"No command was dispatched. Kestrovane's README lists the )"
-                                R"(recognised agent programs. Do not retry: Kestrovane refuses every connection from this program the same )"
+    const std::string refusal = R"("code":"automation_unavailable","details":"No command was dispatched. The recognised agent programs are listed in share/doc/kestrovane/automation.md, in the folder Kestrovane is installed in. Do not retry: Kestrovane refuses every connection from this program the same )"
                                 R"(way; start kestrovane-mcp from a recognised agent instead.","error":"Kestrovane refused the connection: )"
                                 R"(the program that started kestrovane-mcp is not a recognised coding-agent program.","ok":false)";
     const std::vector<Case> cases {
@@ -165,8 +164,7 @@ TEST_F(RealServerMCPModeTest, ACallOfAToolNoAgentProgramStartedTellsTheAgentWhyA
     };
     StandInApplicationRun application(*s_tree,
         R"({"ok":false,"code":"agent_program_not_recognized","error":"Kestrovane refused the connection: the program that started )"
-        R"(kestrovane-mcp is not a recognised coding-agent program.","details":"No command was dispatched. Kestrovane's README lists the )"
-        R"(recognised agent programs. Do not retry: Kestrovane refuses every connection from this program the same way; start )"
+        R"(kestrovane-mcp is not a recognised coding-agent program.","details":"No command was dispatched. The recognised agent programs are listed in share/doc/kestrovane/automation.md, in the folder Kestrovane is installed in. Do not retry: Kestrovane refuses every connection from this program the same way; start )"
         R"(kestrovane-mcp from a recognised agent instead."})");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

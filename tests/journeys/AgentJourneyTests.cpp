@@ -438,7 +438,7 @@ TEST_P(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceCl
 
     const auto help = inTerminal({ "help" });
     EXPECT_EQ(help.exitCode, 0) << help.errors;
-    EXPECT_TRUE(help.output.starts_with("usage: kestrovane call <tool> [json|-]\n       kestrovane tools\n       kestrovane help <tool>\n"))
+    EXPECT_TRUE(help.output.starts_with("usage: kestrovane-mcp call <tool> [json|-]\n       kestrovane-mcp tools\n       kestrovane-mcp help <tool>\n"))
         << help.output;
     for (const auto* line : { "\n  status: ", "\n  generate_captions: Generate Captions\n", "\n  edit_video_annotations: Edit Video Annotations\n" })
         EXPECT_NE(help.output.find(line), std::string::npos) << line << " is not in " << help.output;

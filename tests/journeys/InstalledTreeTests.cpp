@@ -124,7 +124,7 @@ void setsUpAgentsFromASharedPrefix(JourneyDesktop& desktop, const std::filesyste
     EXPECT_EQ(contentsOf(application), applicationBytes) << "the application was replaced";
     const auto help = test::runInTerminal({ server->command.string(), "help" }, desktop.environment(), std::chrono::minutes(1));
     EXPECT_EQ(help.exitCode, 0) << help.output << help.errors;
-    EXPECT_TRUE(help.output.starts_with("usage: kestrovane call <tool> [json|-]")) << help.output << help.errors;
+    EXPECT_TRUE(help.output.starts_with("usage: kestrovane-mcp call <tool> [json|-]")) << help.output << help.errors;
     ASSERT_TRUE(test::closeSettings(desktop)) << "shown: " << driver.shownNames();
 
     // The tool reaches the application, which judges who started it, as it does from a folder of its own.

@@ -22,7 +22,11 @@ namespace fs = std::filesystem;
 
 // Where the setup installer may put its command: a system folder, and ".local/bin" in the home folder.
 constexpr std::string_view systemCommandDirectory = "/usr/local/bin";
-constexpr std::string_view commandName = "kestrovane";
+constexpr std::string_view commandName = "kestrovane-mcp";
+// The name earlier set-ups gave the link, whose registrations a removal still takes away.
+constexpr std::string_view earlierCommandName = "kestrovane";
+// The command program the links lead to, in the tree's share/kestrovane/.
+constexpr std::string_view commandProgramName = "kestrovane";
 
 fs::path standardized(const fs::path& path)
 {
@@ -221,8 +225,11 @@ std::optional<std::vector<fs::path>> validatedRemovalCommandURLs(const std::vect
     const auto userDirectory = standardized(home / ".local" / "bin");
     // The command links setup makes, and the running tree's own command program, which agents run by
     // its full path where the tree's bin/ is the command folder.
-    const std::set<std::string> known { standardizedFilePath((fs::path(systemCommandDirectory) / commandName).native()),
-        (userDirectory / commandName).native(), symlinkResolvedFilePath((Paths::resourceDirectory() / commandName).native()) };
+    std::set<std::string> known { symlinkResolvedFilePath((Paths::resourceDirectory() / commandProgramName).native()) };
+    for (const auto name : { commandName, earlierCommandName }) {
+        known.insert(standardizedFilePath((fs::path(systemCommandDirectory) / name).native()));
+        known.insert((userDirectory / name).native());
+    }
     std::set<std::string> distinct;
     // Ordered by their text: the order the accepted commands are answered in.
     std::set<std::string> accepted;

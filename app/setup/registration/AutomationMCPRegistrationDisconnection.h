@@ -73,8 +73,9 @@ ProbeSummary probeRemovalResidueSync(const std::vector<std::filesystem::path>& e
     const RegistrationTimings& = {});
 
 // The commands a removal may name, standardized and sorted by path: each given one must be an
-// absolute path without NUL that standardizes to "/usr/local/bin/kestrovane" or to the home folder's
-// ".local/bin/kestrovane", whose folder passes the runtime's setup directory checks for the calling
+// absolute path without NUL that standardizes to "kestrovane-mcp" (or the "kestrovane" of earlier
+// set-ups) in "/usr/local/bin" or the home folder's ".local/bin", or to the running tree's command
+// program, whose folder passes the runtime's setup directory checks for the calling
 // user (the owner-only chain from the home folder for ".local/bin", a validated folder for the other);
 // a repeat counts once. Nothing when the list is empty, nothing is accepted, or any of its distinct
 // paths is refused.

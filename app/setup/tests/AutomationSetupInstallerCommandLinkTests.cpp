@@ -31,7 +31,7 @@ struct LinkScene {
     fs::path running = test::makeAppBundle(agent.home / "Applications" / "Kestrovane.app");
     fs::path program = running / "share/kestrovane/kestrovane";
     fs::path folder = test::AgentHome::makeFolder(agent.home / ".local" / "bin");
-    fs::path command = folder / "kestrovane";
+    fs::path command = folder / "kestrovane-mcp";
     RunningApplicationEdition edition { .bundleIdentifier = std::string(identifier), .channel = Channel::production };
     // The signature checks asked, as "<bundle below the home folder> <identifier>".
     std::vector<std::string> checked;
@@ -282,7 +282,7 @@ TEST(AutomationSetupInstallerCommandLink, PublishesTheLinkWhereTheCommandPathIsS
         testCase.arrange(scene);
         const auto observed = setupEntrySnapshot(scene.command);
         EXPECT_EQ(test::setupOutcomeOf([&] { linkCommand(scene.directory, scene.command, scene.program, observed); }), "");
-        EXPECT_EQ(scene.entries(), (std::map<std::string, std::string> { { "kestrovane", scene.linked() } }));
+        EXPECT_EQ(scene.entries(), (std::map<std::string, std::string> { { "kestrovane-mcp", scene.linked() } }));
         EXPECT_EQ(described(scene.judge(scene.answering(false))), "current");
     }
 }
@@ -327,7 +327,9 @@ TEST(AutomationSetupInstallerCommandLink, LeavesACommandPathThatIsNotWhatWasObse
             "writeFailed: Permission denied", "" },
         { "another name in the folder", [](PublishScene& scene) { return scene.folder / "kestrovane-beta"; },
             "writeFailed: command destination changed during setup", "" },
-        { "the name in another folder", [](PublishScene& scene) { return scene.agent.home / "kestrovane"; },
+        { "the name in another folder", [](PublishScene& scene) { return scene.agent.home / "kestrovane-mcp"; },
+            "writeFailed: command destination changed during setup", "" },
+        { "the application's own name in the folder", [](PublishScene& scene) { return scene.folder / "kestrovane"; },
             "writeFailed: command destination changed during setup", "" },
     };
     for (const auto& testCase : cases) {
@@ -338,7 +340,7 @@ TEST(AutomationSetupInstallerCommandLink, LeavesACommandPathThatIsNotWhatWasObse
         EXPECT_EQ(test::setupOutcomeOf([&] { linkCommand(scene.directory, command, scene.program, observed); }), testCase.outcome);
         std::map<std::string, std::string> left;
         if (!testCase.left.empty())
-            left.emplace("kestrovane", testCase.left);
+            left.emplace("kestrovane-mcp", testCase.left);
         EXPECT_EQ(scene.entries(), left) << "no staged link stays, and nothing of the user's is touched";
     }
 }
@@ -401,7 +403,7 @@ TEST(AutomationSetupInstallerCommandLink, TheTerminalCheckPublishesNoLinkOnceAFi
         testCase.change(scene, written, removed);
         EXPECT_EQ(test::setupOutcomeOf([&] { commitCommandAtTransactionEnd(scene.directory, commit); }), testCase.outcome);
         const auto entries = scene.entries();
-        EXPECT_EQ(entries.contains("kestrovane") && entries.at("kestrovane") == scene.linked(), testCase.linked);
+        EXPECT_EQ(entries.contains("kestrovane-mcp") && entries.at("kestrovane-mcp") == scene.linked(), testCase.linked);
         for (const auto& [name, held] : entries)
             EXPECT_FALSE(name.starts_with(".kestrovane-setup-")) << "a staged link stays: " << name;
     }

@@ -132,14 +132,14 @@ TEST(AutomationSetupInstallerInstallPlan, AnOccupiedCommandPathWinsOverUnsafeFil
                 test::InstallScene::write(scene.install.command, "#!/bin/sh\n", 0755);
                 hardLinked(scene.second);
             },
-            "commandPathOccupied ~/.local/bin/kestrovane" },
+            "commandPathOccupied ~/.local/bin/kestrovane-mcp" },
         { "another user's link at the command path",
             [&](PlanScene& scene) {
                 fs::create_symlink(scene.install.program, scene.install.command);
                 ASSERT_EQ(::lchown(scene.install.command.c_str(), test::unusedUserID(), static_cast<gid_t>(-1)), 0);
                 test::AgentHome::makeFolder(scene.first);
             },
-            "commandPathOccupied ~/.local/bin/kestrovane" },
+            "commandPathOccupied ~/.local/bin/kestrovane-mcp" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -252,6 +252,8 @@ TEST(AutomationSetupInstallerCurrentSummary, AnythingShortOfACompleteCurrentSetu
                 fs::create_symlink("/usr/bin/true", scene.command);
             } },
         { "the command folder writable by its group", [](test::InstallScene& scene) { fs::permissions(scene.commandFolder, fs::perms(0770)); } },
+        { "an earlier set-up's link under the application's name beside it",
+            [](test::InstallScene& scene) { fs::create_symlink(scene.program, scene.commandFolder / "kestrovane"); } },
         { "the application away from its stable place",
             [](test::InstallScene& scene) { scene.environment.places.systemRoot = scene.agent.root / "elsewhere"; } },
     };

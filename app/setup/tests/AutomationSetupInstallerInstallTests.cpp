@@ -158,7 +158,7 @@ TEST(AutomationSetupInstallerInstall, ATreeInAPrefixWhoseBinIsTheCommandFolderKe
         scene.environment.commandDirectories = testCase.folders(scene);
         const auto application = scene.tree / "bin/kestrovane";
         const auto applicationBefore = setupEntrySnapshot(application);
-        const auto command = testCase.linked ? scene.systemFolder / "kestrovane" : scene.program;
+        const auto command = testCase.linked ? scene.systemFolder / "kestrovane-mcp" : scene.program;
 
         const auto summary = installed(scene);
         EXPECT_EQ(summary, (Summary { .commandURL = command, .commandIsOnPath = false, .skillURLs = { scene.skill },
@@ -167,6 +167,11 @@ TEST(AutomationSetupInstallerInstall, ATreeInAPrefixWhoseBinIsTheCommandFolderKe
         EXPECT_EQ(setupEntrySnapshot(application), applicationBefore) << "the application was replaced";
         EXPECT_EQ(fs::is_symlink(command), testCase.linked);
         EXPECT_EQ(fs::canonical(command), scene.program);
+        for (const auto& folder : scene.environment.commandDirectories.inOrder()) {
+            SCOPED_TRACE(folder.native());
+            const auto named = folder / "kestrovane";
+            EXPECT_TRUE(named == application || !fs::exists(fs::symlink_status(named))) << "a command hides the application";
+        }
         for (const auto& file : test::InstallScene::payloadFiles(command)) {
             SCOPED_TRACE(file.url.native());
             EXPECT_EQ(test::readFile(file.url), file.contents) << "the plugin does not run the command the agents are given";
@@ -186,8 +191,97 @@ TEST(AutomationSetupInstallerInstall, ATreeInAPrefixWhoseBinIsTheCommandFolderKe
         EXPECT_EQ(removal.outcome, RemovalOutcome::removed());
         EXPECT_EQ(setupEntrySnapshot(application), applicationBefore) << "Remove touched the application";
         EXPECT_TRUE(fs::is_regular_file(scene.program));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(scene.systemFolder / "kestrovane-mcp")));
         EXPECT_FALSE(fs::exists(fs::symlink_status(scene.systemFolder / "kestrovane")));
         EXPECT_FALSE(fs::exists(scene.skill));
+    }
+}
+
+// Earlier set-ups named their link after the application, `kestrovane`, which hid the application of
+// that name wherever the link's folder comes first on the search path. The next set-up takes away such a
+// link of its own (into this tree or another copy of the application) and leaves anything else there
+// be; Remove takes it away with the rest when it leads into this tree, as it does the current link.
+TEST(AutomationSetupInstallerInstall, AnEarlierLinkUnderTheApplicationsNameIsTakenAwayByTheNextSetUpAndByRemove)
+{
+    struct Case {
+        const char* name;
+        // Places the entry under the application's name and answers its path.
+        std::function<fs::path(const test::InstallScene&)> arrange;
+        bool retired;
+        bool removedByRemove;
+    };
+    const std::vector<Case> cases = {
+        { "setup's link in ~/.local/bin",
+            [](const test::InstallScene& scene) {
+                test::AgentHome::makeFolder(scene.commandFolder);
+                fs::create_symlink(scene.program, scene.commandFolder / "kestrovane");
+                return scene.commandFolder / "kestrovane";
+            },
+            true, true },
+        { "setup's link in the system folder",
+            [](const test::InstallScene& scene) {
+                fs::create_symlink(scene.program, test::AgentHome::makeFolder(scene.systemFolder) / "kestrovane");
+                return scene.systemFolder / "kestrovane";
+            },
+            true, true },
+        { "setup's link into another copy of the application",
+            [](const test::InstallScene& scene) {
+                const auto other = test::makeInstallableAppBundle(scene.stableRoot / "Other.app");
+                test::AgentHome::makeFolder(scene.commandFolder);
+                fs::create_symlink(other / "share/kestrovane/kestrovane", scene.commandFolder / "kestrovane");
+                return scene.commandFolder / "kestrovane";
+            },
+            true, false },
+        { "a link to another program",
+            [](const test::InstallScene& scene) {
+                test::AgentHome::makeFolder(scene.commandFolder);
+                fs::create_symlink("/usr/bin/true", scene.commandFolder / "kestrovane");
+                return scene.commandFolder / "kestrovane";
+            },
+            false, false },
+        { "a program of the user's",
+            [](const test::InstallScene& scene) {
+                test::AgentHome::makeFolder(scene.commandFolder);
+                test::InstallScene::write(scene.commandFolder / "kestrovane", "#!/bin/sh\n", 0755);
+                return scene.commandFolder / "kestrovane";
+            },
+            false, false },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        test::InstallScene scene;
+        scene.environment.judgeLink = scene.judgeAsRunningTree();
+        const auto earlier = testCase.arrange(scene);
+        const auto before = setupEntrySnapshot(earlier);
+        const auto target = testCase.retired ? fs::read_symlink(earlier) : fs::path();
+        // A system folder of the user's is where the link goes.
+        const auto command = fs::exists(scene.systemFolder) ? scene.systemFolder / "kestrovane-mcp" : scene.command;
+        const auto summary = installed(scene);
+        EXPECT_EQ(summary.commandURL, command);
+        EXPECT_EQ(fs::read_symlink(command), scene.program);
+        EXPECT_EQ(fs::exists(fs::symlink_status(earlier)), !testCase.retired);
+        if (!testCase.retired) {
+            EXPECT_EQ(setupEntrySnapshot(earlier), before) << "set-up touched what is not its own";
+            EXPECT_TRUE(currentSummary(scene.environment)) << "what is not setup's keeps the set-up from being current";
+        }
+
+        // Remove, with the earlier link put back as an older set-up would have left it.
+        if (testCase.retired)
+            fs::create_symlink(target, earlier);
+        const auto beforeRemove = setupEntrySnapshot(earlier);
+        const auto prompt = removalPrompt(scene.environment);
+        const auto listed = [&](const fs::path& url) { return std::ranges::find(prompt.commandPaths, Paths::abbreviatedWithTilde(url.native())) != prompt.commandPaths.end(); };
+        EXPECT_TRUE(listed(command));
+        EXPECT_EQ(listed(earlier), testCase.removedByRemove);
+        EXPECT_EQ(prompt.preservedPaths, std::vector<std::string> {}) << "what is not setup's is no residue of it";
+        const auto lease = acquireOperationLock(std::nullopt, 0, 0.005, test::strictAccounts());
+        const auto removal = removeOwnedSetup(prompt, *lease, scene.agent.home, scene.environment.commandDirectories.inOrder(), {},
+            scene.environment.access);
+        EXPECT_EQ(removal.outcome, RemovalOutcome::removed());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(command)));
+        EXPECT_EQ(fs::exists(fs::symlink_status(earlier)), !testCase.removedByRemove);
+        if (!testCase.removedByRemove)
+            EXPECT_EQ(setupEntrySnapshot(earlier), beforeRemove) << "Remove touched what is not its own";
     }
 }
 

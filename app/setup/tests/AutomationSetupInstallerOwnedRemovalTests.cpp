@@ -343,7 +343,7 @@ TEST(AutomationSetupInstallerOwnedRemoval, AnotherInstallationsCommandInAFolderS
         SCOPED_TRACE(testCase.name);
         test::InstallScene scene;
         const auto folder = test::AgentHome::makeFolder(scene.systemFolder);
-        const auto link = folder / "kestrovane";
+        const auto link = folder / "kestrovane-mcp";
         const auto place = [&](const std::optional<fs::path>& target) {
             fs::remove(link);
             if (target)

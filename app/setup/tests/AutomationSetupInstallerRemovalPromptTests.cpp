@@ -56,12 +56,12 @@ TEST(AutomationSetupInstallerRemovalPrompt, NothingInstalledIsNoResidueAndStillN
     };
     const std::vector<Case> cases {
         { "no system folder, no ~/.local/bin yet", [](const test::InstallScene&) {},
-            [](const test::InstallScene& scene) { return std::vector<fs::path> { scene.command }; } },
+            [](const test::InstallScene& scene) { return std::vector<fs::path> { scene.command, scene.commandFolder / "kestrovane" }; } },
         { "a system folder of the user's", [](const test::InstallScene& scene) { test::AgentHome::makeFolder(scene.systemFolder); },
-            [](const test::InstallScene& scene) { return std::vector<fs::path> { scene.systemFolder / "kestrovane", scene.command }; } },
+            [](const test::InstallScene& scene) { return std::vector<fs::path> { scene.systemFolder / "kestrovane-mcp", scene.command, scene.systemFolder / "kestrovane", scene.commandFolder / "kestrovane" }; } },
         { "a system folder others may write",
             [](const test::InstallScene& scene) { fs::permissions(test::AgentHome::makeFolder(scene.systemFolder), fs::perms(0777)); },
-            [](const test::InstallScene& scene) { return std::vector<fs::path> { scene.command }; } },
+            [](const test::InstallScene& scene) { return std::vector<fs::path> { scene.command, scene.commandFolder / "kestrovane" }; } },
         { "a ~/.local others may write, below which no private folder can be made",
             [](const test::InstallScene& scene) { fs::permissions(test::AgentHome::makeFolder(scene.agent.home / ".local"), fs::perms(0777)); },
             [](const test::InstallScene&) { return std::vector<fs::path> {}; } },
@@ -77,9 +77,14 @@ TEST(AutomationSetupInstallerRemovalPrompt, NothingInstalledIsNoResidueAndStillN
         EXPECT_EQ(prompt.preservedPaths, Strings {});
         EXPECT_FALSE(prompt.hasSetupResidue());
         const auto& token = prompt.confirmationToken;
-        ASSERT_EQ(token.commands.size(), 2u) << "one entry per candidate";
-        EXPECT_EQ(token.commands[0].path, scene.command.native()) << "sorted by path";
-        EXPECT_EQ(token.commands[1].path, (scene.systemFolder / "kestrovane").native());
+        // One entry per candidate, and one for the link earlier set-ups named after the application.
+        std::vector<std::string> commands { scene.command.native(), (scene.systemFolder / "kestrovane-mcp").native(),
+            (scene.commandFolder / "kestrovane").native(), (scene.systemFolder / "kestrovane").native() };
+        std::ranges::stable_sort(commands, textOrderLess);
+        std::vector<std::string> listed;
+        for (const auto& entry : token.commands)
+            listed.push_back(entry.path);
+        EXPECT_EQ(listed, commands) << "sorted by path";
         EXPECT_FALSE(token.skills.empty());
         for (const auto& entry : token.skills) {
             EXPECT_TRUE(entry.snapshot.isMissing()) << entry.path;
@@ -94,8 +99,9 @@ TEST(AutomationSetupInstallerRemovalPrompt, AfterAnInstallTheLinkAndEveryFileAre
     test::InstallScene scene;
     install(scene);
     const auto prompt = removalPrompt(scene.environment);
-    EXPECT_EQ(prompt.expectedCommandURLs, std::vector<fs::path> { scene.command });
-    EXPECT_EQ(prompt.commandPaths, Strings { "~/.local/bin/kestrovane" });
+    // The agents' entries an earlier set-up made for its link under the application's name go too.
+    EXPECT_EQ(prompt.expectedCommandURLs, (std::vector<fs::path> { scene.command, scene.commandFolder / "kestrovane" }));
+    EXPECT_EQ(prompt.commandPaths, Strings { "~/.local/bin/kestrovane-mcp" });
     EXPECT_EQ(prompt.skillPaths, pluginDisplayPaths(scene));
     EXPECT_EQ(prompt.preservedPaths, Strings {});
     EXPECT_TRUE(prompt.hasSetupResidue());
@@ -116,8 +122,8 @@ TEST(AutomationSetupInstallerRemovalPrompt, WhatSetupCannotProveItsOwnIsPreserve
     };
     const auto everyFile = [](const test::InstallScene& scene) { return pluginDisplayPaths(scene); };
     const auto allButSkill = [](const test::InstallScene& scene) { return pluginDisplayPaths(scene, { scene.skill }); };
-    const auto linkAndSkill = [](const test::InstallScene& scene) { return Strings { "~/.local/bin/kestrovane", scene.display(scene.skill) }; };
-    const auto link = [](const test::InstallScene&) { return Strings { "~/.local/bin/kestrovane" }; };
+    const auto linkAndSkill = [](const test::InstallScene& scene) { return Strings { "~/.local/bin/kestrovane-mcp", scene.display(scene.skill) }; };
+    const auto link = [](const test::InstallScene&) { return Strings { "~/.local/bin/kestrovane-mcp" }; };
     const std::vector<Case> cases {
         { "a skill file the user edited", [](const test::InstallScene& scene) { test::InstallScene::write(scene.skill, usersOwnNotes); }, {},
             allButSkill, linkAndSkill },
@@ -142,10 +148,10 @@ TEST(AutomationSetupInstallerRemovalPrompt, WhatSetupCannotProveItsOwnIsPreserve
         { "a current link in a system folder others may write",
             [](const test::InstallScene& scene) {
                 fs::permissions(test::AgentHome::makeFolder(scene.systemFolder), fs::perms(0777));
-                fs::create_symlink(scene.program, scene.systemFolder / "kestrovane");
+                fs::create_symlink(scene.program, scene.systemFolder / "kestrovane-mcp");
             },
-            { "~/.local/bin/kestrovane" }, everyFile,
-            [](const test::InstallScene& scene) { return Strings { (scene.systemFolder / "kestrovane").native() }; } },
+            { "~/.local/bin/kestrovane-mcp" }, everyFile,
+            [](const test::InstallScene& scene) { return Strings { (scene.systemFolder / "kestrovane-mcp").native() }; } },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -188,6 +194,12 @@ TEST(AutomationSetupInstallerRemovalPrompt, AFileIsRemovableWhenItsBytesTheEarli
             true },
         { "a standalone file as setup wrote it for the system folder",
             [&](const test::InstallScene& scene) {
+                test::InstallScene::write(claudeSkill(scene), boundFor(scene.systemFolder / "kestrovane-mcp", claudeSkill(scene)));
+                return claudeSkill(scene);
+            },
+            true },
+        { "a standalone file as an earlier set-up wrote it for its link under the application's name",
+            [&](const test::InstallScene& scene) {
                 test::InstallScene::write(claudeSkill(scene), boundFor(scene.systemFolder / "kestrovane", claudeSkill(scene)));
                 return claudeSkill(scene);
             },
@@ -214,7 +226,7 @@ TEST(AutomationSetupInstallerRemovalPrompt, AFileIsRemovableWhenItsBytesTheEarli
             true },
         { "the earlier instructions for ~/.local/bin",
             [&](const test::InstallScene& scene) {
-                test::InstallScene::write(codexSkill(scene), test::legacySkillBoundTo(scene.command.native()));
+                test::InstallScene::write(codexSkill(scene), test::legacySkillBoundTo((scene.commandFolder / "kestrovane").native()));
                 return codexSkill(scene);
             },
             true },

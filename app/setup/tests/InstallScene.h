@@ -64,7 +64,7 @@ struct InstallScene {
     std::filesystem::path program = tree / "share/kestrovane/kestrovane";
     std::filesystem::path systemFolder = agent.root / "usr-local-bin";
     std::filesystem::path commandFolder = agent.home / ".local/bin";
-    std::filesystem::path command = commandFolder / "kestrovane";
+    std::filesystem::path command = commandFolder / "kestrovane-mcp";
     std::filesystem::path plugin = agent.home / ".local/share/Kestrovane/AgentPlugins/plugins/kestrovane";
     std::filesystem::path skill = plugin / "skills/kestrovane/SKILL.md";
     Paths::ScopedOverrides overrides {

@@ -65,7 +65,7 @@ TEST(KestrovaneCLIBridge, RepliesAreCheckedAndEveryBadOneIsAnUnknownOutcome)
             "{\"ok\":false,\"code\":\"agent_program_not_recognized\",\"error\":\"refused\"}\n", std::nullopt,
             KestrovaneBridgeError(Code::automationUnavailable,
                 "Kestrovane refused the connection: the program that started kestrovane-mcp is not a recognised coding-agent program.",
-                "No command was dispatched. Kestrovane's README lists the recognised agent programs. Do not retry: Kestrovane refuses "
+                "No command was dispatched. The recognised agent programs are listed in share/doc/kestrovane/automation.md, in the folder Kestrovane is installed in. Do not retry: Kestrovane refuses "
                 "every connection from this program the same way; start kestrovane-mcp from a recognised agent instead.") },
         { "the refusal of a tool in another login session",
             "{\"ok\":false,\"code\":\"agent_login_session_mismatch\",\"error\":\"refused\"}\n", std::nullopt,

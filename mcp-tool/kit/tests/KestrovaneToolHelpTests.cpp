@@ -14,9 +14,9 @@ using Code = KestrovaneBridgeError::Code;
 using ordered_json = nlohmann::ordered_json;
 
 // As a terminal shows it.
-const std::string usageText = R"(usage: kestrovane call <tool> [json|-]
-       kestrovane tools
-       kestrovane help <tool>
+const std::string usageText = R"(usage: kestrovane-mcp call <tool> [json|-]
+       kestrovane-mcp tools
+       kestrovane-mcp help <tool>
 
 Omitted arguments mean {}. Use - to read one JSON object from stdin.
 Calls use the same typed validation and session approval as MCP.

@@ -372,8 +372,7 @@ TEST(AutomationServer, OnlyOurOwnToolIsToldWhyItIsRefusedAndEveryRefusalIsLogged
     const std::vector<Case> cases {
         { Failure::untrustedAncestry,
             R"({"ok":false,"code":"agent_program_not_recognized","error":"Kestrovane refused the connection: the program that started )"
-            R"(kestrovane-mcp is not a recognised coding-agent program.","details":"No command was dispatched. Kestrovane's README lists )"
-            R"(the recognised agent programs. Do not retry: Kestrovane refuses every connection from this program the same way; start )"
+            R"(kestrovane-mcp is not a recognised coding-agent program.","details":"No command was dispatched. The recognised agent programs are listed in share/doc/kestrovane/automation.md, in the folder Kestrovane is installed in. Do not retry: Kestrovane refuses every connection from this program the same way; start )"
             R"(kestrovane-mcp from a recognised agent instead."})" "\n" },
         { Failure::wrongAuditSession,
             R"({"ok":false,"code":"agent_login_session_mismatch","error":"Kestrovane refused the connection: kestrovane-mcp runs in another )"

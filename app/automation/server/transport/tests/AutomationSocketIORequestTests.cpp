@@ -203,7 +203,7 @@ TEST(AutomationSocketIORequest, TheServersRepliesAreCompactWithTheirKeysInOrder)
         { ServerReply::requestFrameTimeout, "request_frame_timeout", retry },
         { ServerReply::requestReadFailed, "request_read_failed", retry + " POSIX error: 104." },
         { ServerReply::agentProgramNotRecognized, "agent_program_not_recognized",
-            "No command was dispatched. Kestrovane's README lists the recognised agent programs. Do not retry: Kestrovane refuses every "
+            "No command was dispatched. The recognised agent programs are listed in share/doc/kestrovane/automation.md, in the folder Kestrovane is installed in. Do not retry: Kestrovane refuses every "
             "connection from this program the same way; start kestrovane-mcp from a recognised agent instead." },
         { ServerReply::agentLoginSessionMismatch, "agent_login_session_mismatch",
             "No command was dispatched. Kestrovane takes agents only from the login session its desktop runs in: run the agent in that "
