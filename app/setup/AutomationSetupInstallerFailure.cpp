@@ -14,7 +14,7 @@ std::string errorCode(std::string_view type, std::string_view caseName)
 bool carriesDisplayPath(Failure::Kind kind)
 {
     return kind == Failure::Kind::unsafeSkillPath || kind == Failure::Kind::legacySkillConflict
-        || kind == Failure::Kind::commandPathOccupied;
+        || kind == Failure::Kind::commandPathOccupied || kind == Failure::Kind::dataFolderOutsideHome;
 }
 
 }
@@ -72,6 +72,11 @@ Failure Failure::appLocationNotStable()
 Failure Failure::noWritableDirectory()
 {
     return Failure(Kind::noWritableDirectory);
+}
+
+Failure Failure::dataFolderOutsideHome(std::string displayPath)
+{
+    return Failure(Kind::dataFolderOutsideHome, std::move(displayPath));
 }
 
 const std::string& Failure::displayPath() const noexcept

@@ -32,6 +32,9 @@ public:
         appLocationNotStable,
         // A folder failed the owner-only validation, or no command folder is usable.
         noWritableDirectory,
+        // The support folder, where the plugin goes, lies outside the home folder (XDG_DATA_HOME set
+        // elsewhere); the display path is the support folder's.
+        dataFolderOutsideHome,
     };
 
     static Failure unsafeSkillPath(std::string displayPath);
@@ -44,9 +47,11 @@ public:
     static Failure payloadMissing();
     static Failure appLocationNotStable();
     static Failure noWritableDirectory();
+    static Failure dataFolderOutsideHome(std::string displayPath);
 
     Kind kind() const noexcept { return m_kind; }
-    // The display path of unsafeSkillPath, legacySkillConflict and commandPathOccupied; empty otherwise.
+    // The display path of unsafeSkillPath, legacySkillConflict, commandPathOccupied and
+    // dataFolderOutsideHome; empty otherwise.
     const std::string& displayPath() const noexcept;
     // The text of writeFailed; empty otherwise.
     const std::string& writeFailureMessage() const noexcept;
@@ -101,6 +106,7 @@ struct kestrovane::EnumRawValues<kestrovane::AutomationSetupInstaller::Failure::
         { Kind::payloadMissing, "payloadMissing" },
         { Kind::appLocationNotStable, "appLocationNotStable" },
         { Kind::noWritableDirectory, "noWritableDirectory" },
+        { Kind::dataFolderOutsideHome, "dataFolderOutsideHome" },
     };
 };
 

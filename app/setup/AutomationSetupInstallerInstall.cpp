@@ -65,6 +65,10 @@ InstallPlan planOf(const PreparedInstall& prepared, const InstallEnvironment& en
 PreparedInstall prepareInstall(const InstallEnvironment& environment)
 {
     PreparedInstall prepared { .payload = bundledPayload(true, environment.places, environment.access) };
+    // Setup proves the plugin's files its own by the owner-only folders from the home folder down to them
+    // and by its record in the home folder: a support folder elsewhere offers neither.
+    if (!Paths::relativeToHome(Paths::supportDirectory()))
+        throw Failure::dataFolderOutsideHome(Paths::abbreviatedWithTilde(Paths::supportDirectory().native()));
     const auto folder = commandDirectoryForInstall(environment.commandDirectories, environment.access);
     prepared.commandURL = commandURLIn(folder, prepared.payload);
     prepared.directory = prepared.commandURL.parent_path();

@@ -362,11 +362,13 @@ TEST_P(AgentJourney, RecordsEditsExportsAndTakesAScreenshotThroughTheReferenceCl
     EXPECT_EQ(preferencesAfter["values"]["automation.serverEnabled"], nlohmann::json({ { "bool", false } })) << preferencesAfter.dump();
     preferencesAfter["values"]["automation.serverEnabled"] = preferencesBefore["values"]["automation.serverEnabled"];
     EXPECT_EQ(preferencesAfter, preferencesBefore) << "Remove changed preferences besides turning automation off";
-    std::error_code noLink;
-    const auto commandLink = fs::read_symlink("/usr/local/bin/kestrovane", noLink);
-    if (!noLink) {
-        const auto into = commandLink.lexically_relative(home);
-        EXPECT_TRUE(into.empty() || *into.begin() == "..") << "/usr/local/bin/kestrovane still leads to " << commandLink;
+    for (const char* command : { "/usr/local/bin/kestrovane-mcp", "/usr/local/bin/kestrovane" }) {
+        std::error_code noLink;
+        const auto commandLink = fs::read_symlink(command, noLink);
+        if (!noLink) {
+            const auto into = commandLink.lexically_relative(home);
+            EXPECT_TRUE(into.empty() || *into.begin() == "..") << command << " still leads to " << commandLink;
+        }
     }
 
     // Set up again for the agent's work, with automation on again after Remove turned it off.

@@ -123,14 +123,17 @@ SystemCommandLinkRemoval::SystemCommandLinkRemoval(std::vector<fs::path> journey
 
 SystemCommandLinkRemoval::~SystemCommandLinkRemoval()
 {
-    const fs::path link = fs::path(systemCommandFolder) / "kestrovane";
-    std::error_code failed;
-    const auto target = fs::read_symlink(link, failed);
-    for (const auto& folder : m_journeyFolders) {
-        const auto relative = target.lexically_relative(folder);
-        if (!failed && !relative.empty() && *relative.begin() != "..") {
-            fs::remove(link, failed);
-            break;
+    // The command link, and the one a journey may have made as an earlier set-up would.
+    for (const char* name : { "kestrovane-mcp", "kestrovane" }) {
+        const fs::path link = fs::path(systemCommandFolder) / name;
+        std::error_code failed;
+        const auto target = fs::read_symlink(link, failed);
+        for (const auto& folder : m_journeyFolders) {
+            const auto relative = target.lexically_relative(folder);
+            if (!failed && !relative.empty() && *relative.begin() != "..") {
+                fs::remove(link, failed);
+                break;
+            }
         }
     }
     if (m_folder >= 0) {

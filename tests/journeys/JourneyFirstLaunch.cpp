@@ -8,6 +8,7 @@
 #include "tests/support/TemporaryDirectory.h"
 
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
@@ -39,8 +40,8 @@ constexpr SettingsPane settingsPanes[] = {
     { "advanced", "Advanced", "settingsAdvanced_deleteTemporaryRecordings" },
 };
 
-// Where setup links the command for every user of the machine.
-constexpr const char* systemCommand = "/usr/local/bin/kestrovane";
+// Where setup links the command for every user of the machine, and where earlier set-ups linked it.
+constexpr const char* systemCommands[] = { "/usr/local/bin/kestrovane-mcp", "/usr/local/bin/kestrovane" };
 
 
 // What the application stored of the user's choices.
@@ -181,8 +182,11 @@ void JourneyDesktop::turnOnLocalAutomationInSettings()
     // Nothing was ever set up in this home, and the pane says so once it has looked; the machine's own
     // command place is not the home's, and a command there (a setup of another user's, a test's) is
     // rightly shown for review.
-    std::error_code missing;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(systemCommand, missing))) {
+    const bool commandThere = std::ranges::any_of(systemCommands, [](const char* command) {
+        std::error_code missing;
+        return std::filesystem::exists(std::filesystem::symlink_status(command, missing));
+    });
+    if (!commandThere) {
         EXPECT_TRUE(m_driver->waitFor("settingsAutomation_setupState", [](const Widget& shown) { return shown["texts"] == Widget { "Not set up" }; }))
             << Widget(m_driver->find("settingsAutomation_setupState")).dump();
     }

@@ -133,6 +133,8 @@ public:
         unreadableConfiguration,
         configurationIsSymbolicLink,
         configurationTooLarge,
+        // The file is there, but the user may not read it (its mode, say).
+        configurationNotReadable,
         rollbackIncomplete,
         cleanupIncomplete,
         invalidCommandURL,
@@ -160,6 +162,7 @@ public:
     static Failure unreadableConfiguration(std::string path, std::int64_t line);
     static Failure configurationIsSymbolicLink(std::string path);
     static Failure configurationTooLarge(std::string path);
+    static Failure configurationNotReadable(std::string path);
     static Failure rollbackIncomplete(std::string recoveryPath);
     static Failure cleanupIncomplete(std::string path);
     // A case without a payload: invalidCommandURL and the cases after it.
@@ -325,6 +328,7 @@ struct EnumRawValues<AutomationMCPRegistration::Failure::Kind> {
         { Kind::unreadableConfiguration, "unreadableConfiguration" },
         { Kind::configurationIsSymbolicLink, "configurationIsSymbolicLink" },
         { Kind::configurationTooLarge, "configurationTooLarge" },
+        { Kind::configurationNotReadable, "configurationNotReadable" },
         { Kind::rollbackIncomplete, "rollbackIncomplete" },
         { Kind::cleanupIncomplete, "cleanupIncomplete" },
         { Kind::invalidCommandURL, "invalidCommandURL" },

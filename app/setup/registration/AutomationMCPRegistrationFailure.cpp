@@ -101,6 +101,11 @@ Failure Failure::configurationTooLarge(std::string path)
     return Failure(Kind::configurationTooLarge, std::move(path), 0, std::nullopt);
 }
 
+Failure Failure::configurationNotReadable(std::string path)
+{
+    return Failure(Kind::configurationNotReadable, std::move(path), 0, std::nullopt);
+}
+
 Failure Failure::rollbackIncomplete(std::string recoveryPath)
 {
     return Failure(Kind::rollbackIncomplete, std::move(recoveryPath), 0, std::nullopt);

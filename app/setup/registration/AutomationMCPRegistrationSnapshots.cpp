@@ -123,6 +123,8 @@ std::optional<FileDescriptor> openInSecureDirectory(const std::filesystem::path&
     } catch (const PosixError& error) {
         if (error.errorNumber() == ELOOP)
             throw Failure::configurationIsSymbolicLink(url.string());
+        if (error.errorNumber() == EACCES || error.errorNumber() == EPERM)
+            throw Failure::configurationNotReadable(url.string());
         fail(Failure::Kind::configurationReadFailed);
     }
 }

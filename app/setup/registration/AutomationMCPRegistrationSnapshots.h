@@ -32,6 +32,7 @@ inline constexpr std::uint32_t protectiveFileFlags = FileFlags::immutable | File
 // the read. Absent (no data, no identity) when the file or its folder does not exist. Throws:
 // - configurationIsSymbolicLink with the path when the file is a symbolic link;
 // - configurationTooLarge with the path above 4 MiB;
+// - configurationNotReadable with the path for a file the user may not open for reading;
 // - unsupportedConfigurationMetadata with the path, unless allowUnsupportedMetadata, for a protective
 //   flag, a set-user-ID, set-group-ID or sticky bit, any access-list entry beyond the mode bits, or an
 //   attribute whose name is not one of allowedStagedXattrNames;

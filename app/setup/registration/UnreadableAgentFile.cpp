@@ -13,6 +13,8 @@ std::optional<UnreadableAgentFile> UnreadableAgentFile::of(const Failure& failur
         return named(Reason::notRegularFile);
     case Kind::configurationTooLarge:
         return named(Reason::tooLarge);
+    case Kind::configurationNotReadable:
+        return named(Reason::notReadable);
     case Kind::malformedConfiguration:
         return named(Reason::invalidContents);
     case Kind::unsupportedConfigurationMetadata:

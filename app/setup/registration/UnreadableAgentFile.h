@@ -19,6 +19,8 @@ struct UnreadableAgentFile {
         notRegularFile,
         // Larger than Kestrovane reads.
         tooLarge,
+        // One the user may not read (its mode, say).
+        notReadable,
         // Not valid JSON or TOML, or not the kind of document the agent keeps there.
         invalidContents,
         // A line that Kestrovane's line reader cannot read.

@@ -112,6 +112,19 @@ Environment Environment::live()
         // registration's bare runtime lacks and so refuses every place.
         AutomationMCPRegistration::probeRemovalResidue(expected, std::move(completion), AutomationSetupInstaller::liveRegistrationRuntime());
     };
+    environment.unreadableAgentFiles = [] {
+        auto residue = AutomationPluginRegistration::removalResidueSync(AgentPluginMarketplace::folder(Paths::homeDirectory()),
+            AutomationMCPRegistration::Runtime::live());
+        try {
+            const auto expected = AutomationSetupInstaller::removalPrompt().expectedCommandURLs;
+            if (!expected.empty())
+                residue = withDirectEntries(std::move(residue),
+                    AutomationMCPRegistration::probeRemovalResidueSync(expected, AutomationSetupInstaller::liveRegistrationRuntime()));
+        } catch (const std::exception&) {
+            // No payload to judge commands by: the plugin's files alone are looked at.
+        }
+        return residue.unreadable;
+    };
     environment.startRemoval = [](const auto& prompt, const auto& setEnabled) {
         return AutomationCodingAgentSetupRemoval::start(prompt, *UserDefaults::standard(), setEnabled,
             AutomationCodingAgentSetupRemoval::disconnectingAll(liveServices()));
@@ -131,6 +144,15 @@ void Model::runSetup()
     const auto& status = m_status.get();
     if (isSetupInProgress(status))
         return;
+    // An agent's file that cannot be read would stop the registration after the install wrote the
+    // plugin: nothing is written while one stands, and the pane names it.
+    if (m_environment.unreadableAgentFiles) {
+        auto unreadable = m_environment.unreadableAgentFiles();
+        if (!unreadable.empty()) {
+            m_status.set(SetupCase::Idle { std::move(unreadable) });
+            return;
+        }
+    }
     std::optional<AutomationSetupInstaller::ReplacementPrompt> confirming;
     if (const auto* waiting = std::get_if<SetupCase::NeedsConfirmation>(&status))
         confirming = waiting->prompt;

@@ -86,6 +86,8 @@ std::string registrationFailureFragment(const AutomationMCPRegistration::Failure
         return filled(": Kestrovane left %@ unchanged because it is a symbolic link. Kestrovane only edits a regular file. Replace it with a regular file, then choose Check again.", { path });
     case FailureKind::configurationTooLarge:
         return filled(": Kestrovane left %@ unchanged because it is too large to edit safely. Shrink that file below 4 MB, then choose Check again.", { path });
+    case FailureKind::configurationNotReadable:
+        return filled(": Kestrovane left %@ unchanged because it can’t be read. Give yourself permission to read and write that file, then choose Check again.", { path });
     case FailureKind::rollbackIncomplete:
         return filled(": Kestrovane preserved displaced MCP settings at %@ because automatic recovery could not finish. Close coding agents, then click Check again. If this message returns, review and move that preserved file before trying again.", { path });
     case FailureKind::cleanupIncomplete:
@@ -215,6 +217,8 @@ std::string unreadableAgentFileMessage(const AutomationMCPRegistration::Unreadab
             return text("it isn’t a regular file Kestrovane may open");
         case Reason::tooLarge:
             return text("it is larger than 4 MB");
+        case Reason::notReadable:
+            return text("it can’t be read");
         case Reason::invalidContents:
             return std::filesystem::path(file.path).extension() == ".toml" ? text("it isn’t valid TOML") : text("it isn’t valid JSON");
         case Reason::unreadableLine:
@@ -289,10 +293,10 @@ std::string automationSetupConfirmationMessage(const AutomationSetupInstaller::R
 {
     const bool command = prompt.commandFromApp && prompt.commandToApp;
     if (command && prompt.skillPath)
-        return filled("This will point the kestrovane command at %@ instead of %@, preserve a backup of the agent instructions already at %@, and replace them. Click again to continue.",
+        return filled("This will point the kestrovane-mcp command at %@ instead of %@, preserve a backup of the agent instructions already at %@, and replace them. Click again to continue.",
             { *prompt.commandToApp, *prompt.commandFromApp, *prompt.skillPath });
     if (command)
-        return filled("This will point the kestrovane command at %@ instead of %@. Click again to continue.", { *prompt.commandToApp, *prompt.commandFromApp });
+        return filled("This will point the kestrovane-mcp command at %@ instead of %@. Click again to continue.", { *prompt.commandToApp, *prompt.commandFromApp });
     if (prompt.skillPath)
         return filled("Different agent instructions are already at %@. Click again to preserve a backup and replace them.", { *prompt.skillPath });
     return {};
@@ -336,6 +340,8 @@ std::string failureMessage(const AutomationSetupInstaller::Failure& failure)
         return text("Install Kestrovane in /usr, /usr/local, /opt/<name> or ~/.local, where only root or you can change it, open it from there, then choose Set up again.");
     case InstallerKind::noWritableDirectory:
         return text("Couldn’t find a folder to install the command into. Create ~/.local/bin and try again.");
+    case InstallerKind::dataFolderOutsideHome:
+        return filled("Kestrovane’s data folder, %@, is outside your home folder, and setup writes the agent plugin only inside your home folder. Set XDG_DATA_HOME to a folder in your home folder, or unset it to use ~/.local/share, then choose Set up again.", { path });
     }
     return text("Removal couldn’t start safely.");
 }

@@ -33,6 +33,9 @@ struct Environment {
     std::function<void(Completion<AutomationPluginRegistration::RemovalResidue>)> hasPluginRemovalResidue;
     std::function<void(const std::vector<std::filesystem::path>& expectedCommandURLs, Completion<AutomationMCPRegistration::ProbeSummary>)>
         probeRemovalResidue;
+    // The agents' files set-up would read and write that cannot be read, looked at before set-up writes
+    // anything: while one is listed, set-up stops and names it. None are looked for when not given.
+    std::function<std::vector<AutomationMCPRegistration::UnreadableAgentFile>()> unreadableAgentFiles;
     // The confirmed removal; the live one switches automation off through setEnabled first.
     std::function<std::shared_ptr<AutomationCodingAgentSetupRemoval::Task>(const AutomationSetupInstaller::RemovalPrompt&,
         const std::function<void(bool)>& setEnabled)>

@@ -57,6 +57,10 @@ TEST(AutomationSetupInstallerFailure, PayloadsAreReadBackByTheirOwnCase)
     const auto occupied = Failure::commandPathOccupied("~/.local/bin/kestrovane");
     EXPECT_EQ(occupied.displayPath(), "~/.local/bin/kestrovane");
     EXPECT_EQ(occupied.writeFailureMessage(), "");
+    const auto outside = Failure::dataFolderOutsideHome("/srv/data/Kestrovane");
+    EXPECT_EQ(outside.displayPath(), "/srv/data/Kestrovane");
+    EXPECT_EQ(outside, Failure::dataFolderOutsideHome("/srv/data/Kestrovane"));
+    EXPECT_NE(outside, Failure::dataFolderOutsideHome("/srv/other/Kestrovane"));
     const auto write = Failure::writeFailed("setup publish raced newer state; previous destination was preserved");
     EXPECT_EQ(write.writeFailureMessage(), "setup publish raced newer state; previous destination was preserved");
     EXPECT_EQ(write.displayPath(), "");

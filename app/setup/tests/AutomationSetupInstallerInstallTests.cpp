@@ -285,6 +285,25 @@ TEST(AutomationSetupInstallerInstall, AnEarlierLinkUnderTheApplicationsNameIsTak
     }
 }
 
+// Setup proves the plugin's files its own from the home folder down: with the data folder set outside
+// the home, it says so, naming the folder, before it writes anything anywhere.
+TEST(AutomationSetupInstallerInstall, ADataFolderOutsideTheHomeIsNamedAndNothingIsWritten)
+{
+    test::InstallScene scene;
+    const auto data = test::AgentHome::makeFolder(scene.agent.root / "data");
+    const Paths::ScopedOverrides outside { Paths::Overrides { .home = scene.agent.home, .dataHome = data, .installTree = scene.tree } };
+    const auto before = scene.homeEntries();
+    const auto result = attempt(scene, std::nullopt);
+    ASSERT_FALSE(result.installed);
+    ASSERT_TRUE(result.failure);
+    EXPECT_EQ(result.failure->kind(), Failure::Kind::dataFolderOutsideHome);
+    EXPECT_EQ(result.failure->displayPath(), Paths::supportDirectory().native());
+    EXPECT_EQ(Paths::supportDirectory().parent_path(), data);
+    EXPECT_EQ(scene.homeEntries(), before);
+    EXPECT_EQ(test::setupTreeEntries(data), (std::map<std::string, std::string> {}));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(scene.command)));
+}
+
 TEST(AutomationSetupInstallerInstall, InstallingOverACurrentSetupWritesNothingAndSaysSo)
 {
     test::InstallScene scene;

@@ -374,7 +374,7 @@ TEST(AutomationMCPRegistrationSnapshots, FailedCallsAreReadFailures)
     };
     const std::vector<Case> cases {
         { "the folder's status", FileCall::status, EIO, ".codex" },
-        { "the file's open", FileCall::open, EACCES, "config.toml" },
+        { "the file's open", FileCall::open, EIO, "config.toml" },
         { "the file's status", FileCall::status, EIO, "" },
         { "the read", FileCall::read, EIO, "" },
         { "the access list", FileCall::accessControl, EIO, "" },
@@ -393,6 +393,27 @@ TEST(AutomationMCPRegistrationSnapshots, FailedCallsAreReadFailures)
         faults.fail(testCase.call, testCase.errorNumber, 1, testCase.nameContains);
         EXPECT_EQ(test::registrationFailureOf([&] { readSecureSnapshot(path, false, {}, strictAccess(faults)); }),
             Failure(Failure::Kind::configurationReadFailed));
+    }
+}
+
+// A file whose mode (000, say) does not let the user open it is named as one that cannot be read,
+// not as one of another kind.
+TEST(AutomationMCPRegistrationSnapshots, AFileTheUserMayNotOpenIsNamedAsOneThatCannotBeRead)
+{
+    ConfigurationHome fixture;
+    const auto path = fixture.file(".codex/config.toml");
+    ::chmod((fixture.home / ".codex").c_str(), 0700);
+    for (const int errorNumber : { EACCES, EPERM }) {
+        SCOPED_TRACE(errorNumber);
+        test::FaultInjectingFileSystem faults;
+        faults.fail(FileCall::open, errorNumber, 1, "config.toml");
+        EXPECT_EQ(test::registrationFailureOf([&] { readSecureSnapshot(path, false, {}, strictAccess(faults)); }),
+            Failure::configurationNotReadable(path.string()));
+    }
+    if (::geteuid() != 0) {
+        // Without faults: the mode itself, which root's reads pass.
+        ::chmod(path.c_str(), 0);
+        EXPECT_EQ(test::registrationFailureOf([&] { readSecureSnapshot(path, false, {}); }), Failure::configurationNotReadable(path.string()));
     }
 }
 

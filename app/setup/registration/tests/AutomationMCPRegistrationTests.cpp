@@ -141,7 +141,7 @@ TEST(AutomationMCPRegistrationFailure, EqualByCaseAndPayload)
 TEST(AutomationMCPRegistrationFailure, CasesKeepTheirOrderAndAreToldByTheirNames)
 {
     const std::vector<std::string_view> names { "registrationFailed", "unsupportedConfigurationMetadata", "unreadableConfiguration",
-        "configurationIsSymbolicLink", "configurationTooLarge", "rollbackIncomplete", "cleanupIncomplete", "invalidCommandURL",
+        "configurationIsSymbolicLink", "configurationTooLarge", "configurationNotReadable", "rollbackIncomplete", "cleanupIncomplete", "invalidCommandURL",
         "registrationLockFailed", "configurationReadFailed", "malformedConfiguration", "stagingDirectoryFailed", "registrationTimedOut",
         "registrationOutputLimitExceeded", "stagedConfigurationInvalid", "mergedConfigurationInvalid", "configurationChanged",
         "registrationWriteFailed", "verificationFailed" };
@@ -165,6 +165,8 @@ TEST(AutomationMCPRegistrationFailure, CasesKeepTheirOrderAndAreToldByTheirNames
         { "a line", Failure::unreadableConfiguration("/home/a/.codex/config.toml", 12), Failure::Kind::unreadableConfiguration,
             "/home/a/.codex/config.toml" },
         { "a link", Failure::configurationIsSymbolicLink("/home/a/.claude.json"), Failure::Kind::configurationIsSymbolicLink,
+            "/home/a/.claude.json" },
+        { "a file that cannot be read", Failure::configurationNotReadable("/home/a/.claude.json"), Failure::Kind::configurationNotReadable,
             "/home/a/.claude.json" },
         { "a recovery", Failure::rollbackIncomplete("/home/a/.claude.json.recovery"), Failure::Kind::rollbackIncomplete,
             "/home/a/.claude.json.recovery" },

@@ -1,11 +1,13 @@
 #include "app/setup/settings/AutomationSettingsSectionModel.h"
 #include "app/setup/settings/tests/AutomationSettingsSectionScene.h"
+#include "app/setup/settings/AutomationSettingsSectionMessages.h"
 
 #include "app/setup/AutomationSetupInstallerFailure.h"
 #include "app/setup/AutomationSetupInstallerOperationLock.h"
 #include "app/setup/OperationLockLease.h"
 #include "platform/exec/Clock.h"
 #include "platform/defaults/UserDefaults.h"
+#include "platform/paths/Paths.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +42,56 @@ TEST(AutomationSettingsSectionActions, SetUpRegistersAndEndsDoneWithTheAgentsRes
         { Agent::codex, { AgentRegistrationState::Unavailable {} } } };
     EXPECT_EQ(model->status().get(), SetupStatus(SetupCase::Done { { installed, expected } }));
     EXPECT_EQ(scripted.confirmations, std::vector<std::optional<ReplacementPrompt>> { std::nullopt });
+}
+
+// An agent's file that cannot be read stops set-up before it writes anything (no install, so no
+// plugin in the marketplace and no registration), and the pane keeps naming the file and what is wrong
+// with it; once the file reads again, set-up goes on.
+TEST(AutomationSettingsSectionActions, AnUnreadableAgentFileStopsSetUpBeforeAnythingIsWrittenAndStaysNamed)
+{
+    using Reason = AutomationMCPRegistration::UnreadableAgentFile::Reason;
+    Paths::ScopedOverrides paths({ .home = "/home/ann" });
+    struct Case {
+        const char* name;
+        std::vector<AutomationMCPRegistration::UnreadableAgentFile> files;
+        std::vector<std::string> attention;
+    };
+    const std::vector<Case> cases {
+        { "invalid JSON", { { .path = "/home/ann/.claude/settings.json", .reason = Reason::invalidContents } },
+            { "Kestrovane couldn’t read ~/.claude/settings.json: it isn’t valid JSON. It left that file unchanged. Fix or move it, then choose Set up." } },
+        { "a mode that lets nobody read it", { { .path = "/home/ann/.claude.json", .reason = Reason::notReadable } },
+            { "Kestrovane couldn’t read ~/.claude.json: it can’t be read. It left that file unchanged. Fix or move it, then choose Set up." } },
+        { "both agents' files",
+            { { .path = "/home/ann/.claude/settings.json", .reason = Reason::invalidContents },
+                { .path = "/home/ann/.codex/config.toml", .reason = Reason::unreadableLine, .line = 3 } },
+            { "Kestrovane couldn’t read ~/.claude/settings.json: it isn’t valid JSON. It left that file unchanged. Fix or move it, then choose Set up.",
+                "Kestrovane couldn’t read ~/.codex/config.toml: line 3 can’t be read. It left that file unchanged. Fix or move it, then choose Set up." } },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        Scripted scripted;
+        scripted.installAnswer = [] { return AutomationSetupInstaller::LockedInstall { installed, nullptr }; };
+        auto unreadable = testCase.files;
+        int looks = 0;
+        auto environment = scripted.environment();
+        environment.unreadableAgentFiles = [&] {
+            ++looks;
+            return unreadable;
+        };
+        auto model = Model::make(std::move(environment));
+        model->runSetup();
+        scripted.executor.runUntilIdle();
+        EXPECT_EQ(looks, 1);
+        EXPECT_EQ(scripted.installs, 0) << "set-up wrote the plugin";
+        EXPECT_TRUE(scripted.connects.empty()) << "set-up registered the plugin";
+        EXPECT_EQ(model->status().get(), SetupStatus(SetupCase::Idle { testCase.files }));
+        EXPECT_EQ(statusMessages(model->status().get()), (StatusMessages { testCase.attention, {} }));
+
+        unreadable.clear();
+        model->runSetup();
+        EXPECT_EQ(scripted.installs, 1);
+        EXPECT_EQ(model->status().get(), SetupStatus(SetupCase::Registering { installed }));
+    }
 }
 
 TEST(AutomationSettingsSectionActions, SetUpClickWhileBusyCallsNothing)

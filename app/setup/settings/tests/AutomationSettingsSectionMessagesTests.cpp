@@ -195,6 +195,8 @@ TEST(AutomationSettingsSectionMessages, InstallerFailuresAreWordedForSetUpAndRem
         { InstallerFailure::payloadMissing(), "This copy of Kestrovane is missing its automation files. Reinstall the app and try again." },
         { InstallerFailure::appLocationNotStable(), "Install Kestrovane in /usr, /usr/local, /opt/<name> or ~/.local, where only root or you can change it, open it from there, then choose Set up again." },
         { InstallerFailure::noWritableDirectory(), "Couldn’t find a folder to install the command into. Create ~/.local/bin and try again." },
+        { InstallerFailure::dataFolderOutsideHome("/srv/data/Kestrovane"),
+            "Kestrovane’s data folder, /srv/data/Kestrovane, is outside your home folder, and setup writes the agent plugin only inside your home folder. Set XDG_DATA_HOME to a folder in your home folder, or unset it to use ~/.local/share, then choose Set up again." },
     };
     for (const auto& [failure, text] : cases) {
         SCOPED_TRACE(text);
@@ -210,9 +212,9 @@ TEST(AutomationSettingsSectionMessages, ConfirmationAndResidueTexts)
     using AutomationSetupInstaller::ReplacementPrompt;
     const std::vector<std::pair<ReplacementPrompt, std::string>> cases {
         { { .commandFromApp = "Kestrovane Dev", .commandToApp = "Kestrovane", .skillPath = "~/a.md, ~/b.md" },
-            "This will point the kestrovane command at Kestrovane instead of Kestrovane Dev, preserve a backup of the agent instructions already at ~/a.md, ~/b.md, and replace them. Click again to continue." },
+            "This will point the kestrovane-mcp command at Kestrovane instead of Kestrovane Dev, preserve a backup of the agent instructions already at ~/a.md, ~/b.md, and replace them. Click again to continue." },
         { { .commandFromApp = "Kestrovane Dev", .commandToApp = "Kestrovane" },
-            "This will point the kestrovane command at Kestrovane instead of Kestrovane Dev. Click again to continue." },
+            "This will point the kestrovane-mcp command at Kestrovane instead of Kestrovane Dev. Click again to continue." },
         { { .commandFromApp = "Kestrovane Dev", .skillPath = "~/a.md" },
             "Different agent instructions are already at ~/a.md. Click again to preserve a backup and replace them." },
         { {}, "" },
@@ -244,6 +246,8 @@ TEST(AutomationSettingsSectionMessages, RegistrationTextsNameTheAgentAndTheFailu
             ": Kestrovane left /c.json unchanged because it is a symbolic link. Kestrovane only edits a regular file. Replace it with a regular file, then choose Check again." },
         { failed(RegistrationFailure::configurationTooLarge("/c.json")),
             ": Kestrovane left /c.json unchanged because it is too large to edit safely. Shrink that file below 4 MB, then choose Check again." },
+        { failed(RegistrationFailure::configurationNotReadable("/c.json")),
+            ": Kestrovane left /c.json unchanged because it can’t be read. Give yourself permission to read and write that file, then choose Check again." },
         { failed(RegistrationFailure::rollbackIncomplete("/c.json.kept")),
             ": Kestrovane preserved displaced MCP settings at /c.json.kept because automatic recovery could not finish. Close coding agents, then click Check again. If this message returns, review and move that preserved file before trying again." },
         { failed(RegistrationFailure::cleanupIncomplete("/j")),
@@ -282,6 +286,7 @@ TEST(AutomationSettingsSectionMessages, AnUnreadableAgentFileIsNamedWithWhyAndNe
         { { .path = "/home/ann/.claude.json", .reason = Reason::symbolicLink }, "~/.claude.json: it is a symbolic link, which Kestrovane doesn’t follow" },
         { { .path = "/home/ann/.claude.json", .reason = Reason::notRegularFile }, "~/.claude.json: it isn’t a regular file Kestrovane may open" },
         { { .path = "/home/ann/.claude.json", .reason = Reason::tooLarge }, "~/.claude.json: it is larger than 4 MB" },
+        { { .path = "/home/ann/.claude/settings.json", .reason = Reason::notReadable }, "~/.claude/settings.json: it can’t be read" },
         { { .path = "/home/ann/.claude/settings.json", .reason = Reason::invalidContents }, "~/.claude/settings.json: it isn’t valid JSON" },
         { { .path = "/home/ann/.codex/config.toml", .reason = Reason::invalidContents }, "~/.codex/config.toml: it isn’t valid TOML" },
         { { .path = "/home/ann/.codex/config.toml", .reason = Reason::unreadableLine, .line = 7 }, "~/.codex/config.toml: line 7 can’t be read" },
