@@ -343,8 +343,13 @@ void JourneyDesktop::prepareHome()
 
 bool JourneyDesktop::startApplication()
 {
+    return startApplicationWith({ (m_tree / "bin/kestrovane").string() });
+}
+
+bool JourneyDesktop::startApplicationWith(const std::vector<std::string>& command)
+{
     m_driver->forgetApplication();
-    m_application = spawnWithLog({ (m_tree / "bin/kestrovane").string() }, m_applicationEnvironment, m_output / "application.log", m_home);
+    m_application = spawnWithLog(command, m_applicationEnvironment, m_output / "application.log", m_home);
     return m_application > 0;
 }
 

@@ -94,6 +94,10 @@ public:
 
     // Starts bin/kestrovane of the tree; false when it could not be started.
     bool startApplication();
+    // Starts the application the way a person or the desktop does by name or entry (a login shell's
+    // `kestrovane`, a menu entry's Exec): the command is what later steps treat as the application, and
+    // what endApplication ends; false when it could not be started.
+    bool startApplicationWith(const std::vector<std::string>& command);
     // The first launch as a person meets it: the welcome window, walked through by its buttons (the
     // permission rows answered as this desktop answers them) to the home toolbar; then the application
     // is quit and started again, and comes straight to the toolbar. Fails the test where a step does not
