@@ -14,8 +14,9 @@ inline constexpr std::string_view code = "agent_program_not_recognized";
 inline constexpr std::string_view error
     = "Kestrovane refused the connection: the program that started kestrovane-mcp is not a recognised coding-agent program.";
 inline constexpr std::string_view details
-    = "No command was dispatched. The recognised agent programs are listed in share/doc/kestrovane/automation.md, in the folder Kestrovane is installed in. Do not retry: Kestrovane refuses "
-      "every connection from this program the same way; start kestrovane-mcp from a recognised agent instead.";
+    = "No command was dispatched. The recognised agent programs are listed in share/doc/kestrovane/automation.md, in the folder "
+      "Kestrovane is installed in. Do not retry: Kestrovane refuses every connection from this program the same way; start "
+      "kestrovane-mcp from a recognised agent instead.";
 
 }
 

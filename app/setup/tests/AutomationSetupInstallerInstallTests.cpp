@@ -280,8 +280,9 @@ TEST(AutomationSetupInstallerInstall, AnEarlierLinkUnderTheApplicationsNameIsTak
         EXPECT_EQ(removal.outcome, RemovalOutcome::removed());
         EXPECT_FALSE(fs::exists(fs::symlink_status(command)));
         EXPECT_EQ(fs::exists(fs::symlink_status(earlier)), !testCase.removedByRemove);
-        if (!testCase.removedByRemove)
+        if (!testCase.removedByRemove) {
             EXPECT_EQ(setupEntrySnapshot(earlier), beforeRemove) << "Remove touched what is not its own";
+        }
     }
 }
 
