@@ -26,7 +26,7 @@ constexpr std::array permissions { std::pair { RecorderPermission::notDetermined
 
 constexpr std::array stopReasons { std::pair { RecordingStopReason::userRequested, &RecordingTerminationReason::userRequested },
     std::pair { RecordingStopReason::criticalDiskSpace, &RecordingTerminationReason::criticalDiskSpace },
-    std::pair { RecordingStopReason::writerFailure, &RecordingTerminationReason::writerFailure } };
+    std::pair<RecordingStopReason, RecordingTerminationReason (*)()> { RecordingStopReason::writerFailure, [] { return RecordingTerminationReason::writerFailure(); } } };
 
 // The counterpart of a case in one of the tables above; every case has one.
 template<typename Table, typename Case>
