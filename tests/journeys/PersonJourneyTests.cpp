@@ -209,12 +209,11 @@ std::optional<std::pair<double, double>> cueOf(const std::string& subtitles, con
     return std::pair { h1 * 3600 + m1 * 60 + s1 + ms1 / 1000.0, h2 * 3600 + m2 * 60 + s2 + ms2 / 1000.0 };
 }
 
-// The file that came out weighs what the export sheet estimated, within a factor of 2 either way.
+// The file that came out weighs what the export sheet estimated, to within a third of the file.
 void expectNearEstimate(const std::filesystem::path& file, double estimatedBytes)
 {
     const auto bytes = static_cast<double>(std::filesystem::file_size(file));
-    EXPECT_TRUE(bytes <= 2 * estimatedBytes && estimatedBytes <= 2 * bytes)
-        << "the sheet estimated " << estimatedBytes << " bytes; " << file.filename() << " has " << bytes;
+    EXPECT_LE(std::abs(estimatedBytes / bytes - 1), 1.0 / 3) << "the sheet estimated " << estimatedBytes << " bytes; " << file.filename() << " has " << bytes;
 }
 
 QPoint pointIn(const QRect& area, const QPointF& share)

@@ -241,7 +241,7 @@ public:
     // stops them when it closes, which also forgets what they measured.
     void refreshExportSizeTrials();
     void stopExportSizeTrials();
-    // The measured range (its two ends alike, a movie's sound added) once the trial has weighed those
+    // The measured range (its two ends alike, a movie's sound included) once the trial has weighed those
     // settings, else the formula's; none without the render plan.
     std::optional<ExportEncoding::IntegerRange> refinedFileSizeRange(ExportFormat, ExportResolution, double qualityPercent) const;
     // Whether a trial is still to weigh those settings (or the current ones).
@@ -442,7 +442,7 @@ private:
     std::shared_ptr<VideoExporting> m_automationVideoExporter;
     std::unique_ptr<ExportOutputPathSlot> m_outputPath;
     std::shared_ptr<ExportSizeMeasuring> m_sizeMeasurer;
-    // What each trial weighed, the sound left out; none where the trial failed.
+    // What each trial weighed, a movie's sound included; none where the trial failed.
     std::map<SizeTrialKey, std::optional<std::int64_t>> m_measuredSizes;
     std::optional<SizeTrialKey> m_sizeTrialInFlight;
     // Counts the trials' results, so that views follow them.

@@ -100,8 +100,7 @@ std::optional<ExportEncoding::IntegerRange> EditorExports::refinedFileSizeRange(
     const auto measured = m_measuredSizes.find(sizeTrialKey(format, resolution, qualityPercent));
     if (!formula || measured == m_measuredSizes.end() || !measured->second)
         return formula;
-    const std::int64_t bytes = *measured->second + (isGif ? 0 : estimatedMP4AudioBytes(estimatedExportDuration()));
-    return ExportEncoding::IntegerRange { bytes, bytes };
+    return ExportEncoding::IntegerRange { *measured->second, *measured->second };
 }
 
 bool EditorExports::isEstimatingFileSize(ExportFormat format, ExportResolution resolution, double qualityPercent) const

@@ -47,11 +47,14 @@ struct PictureBytes {
     std::int64_t keyCount = 0;
     std::int64_t otherBytes = 0;
     std::int64_t otherCount = 0;
+    // The sound's packets and the seconds they last.
+    std::int64_t soundBytes = 0;
+    double soundSeconds = 0;
 };
 
-// The video pictures of a movie file, key and others apart. The picture coding the jump from one
-// stretch to the next is left out: the jump is between two far apart moments of the timeline, which
-// the export, showing them in order, never makes.
+// The video pictures of a movie file, key and others apart, and its sound. The picture coding the
+// jump from one stretch to the next is left out: the jump is between two far apart moments of the
+// timeline, which the export, showing them in order, never makes.
 PictureBytes moviePictureBytes(const std::filesystem::path& path, const std::vector<double>& joins)
 {
     struct Picture {
@@ -65,11 +68,16 @@ PictureBytes moviePictureBytes(const std::filesystem::path& path, const std::vec
         return {};
     const int stream = avformat_find_stream_info(format, nullptr) >= 0 ? av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) : -1;
     const std::size_t reorderDepth = stream >= 0 ? static_cast<std::size_t>(std::max(format->streams[stream]->codecpar->video_delay, 0)) : 0;
+    const int soundStream = stream >= 0 ? av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) : -1;
+    PictureBytes bytes;
     AVPacket* packet = stream >= 0 ? av_packet_alloc() : nullptr;
     while (packet && av_read_frame(format, packet) >= 0) {
         if (packet->stream_index == stream) {
             const std::int64_t shownAt = packet->pts != AV_NOPTS_VALUE ? packet->pts : static_cast<std::int64_t>(pictures.size());
             pictures.push_back({ shownAt, packet->size, (packet->flags & AV_PKT_FLAG_KEY) != 0 });
+        } else if (soundStream >= 0 && packet->stream_index == soundStream && packet->duration > 0) {
+            bytes.soundBytes += packet->size;
+            bytes.soundSeconds += static_cast<double>(packet->duration) * av_q2d(format->streams[soundStream]->time_base);
         }
         av_packet_unref(packet);
     }
@@ -88,7 +96,6 @@ PictureBytes moviePictureBytes(const std::filesystem::path& path, const std::vec
             [](const Picture& a, const Picture& b) { return a.size < b.size; });
         beginsStretch[static_cast<std::size_t>(largest - pictures.begin())] = true;
     }
-    PictureBytes bytes;
     for (std::size_t index = 0; index < pictures.size(); ++index) {
         if (beginsStretch[index])
             continue;
@@ -284,7 +291,9 @@ std::int64_t ExportSizeTrial::scaledMovieBytes(
     const std::int64_t interval = keyFrameInterval > 0 ? keyFrameInterval : frameCount;
     const std::int64_t keys = std::max<std::int64_t>(1, (frameCount + interval - 1) / std::max<std::int64_t>(interval, 1));
     const std::int64_t others = std::max<std::int64_t>(frameCount - keys, 0);
-    return average(bytes.keyBytes, bytes.keyCount) * keys + average(bytes.otherBytes, bytes.otherCount) * others;
+    const double seconds = static_cast<double>(frameCount) / exportFrameRate;
+    const auto sound = bytes.soundSeconds > 0 ? static_cast<std::int64_t>(std::llround(static_cast<double>(bytes.soundBytes) * seconds / bytes.soundSeconds)) : 0;
+    return average(bytes.keyBytes, bytes.keyCount) * keys + average(bytes.otherBytes, bytes.otherCount) * others + sound;
 }
 
 std::int64_t ExportSizeTrial::scaledGifBytes(const std::filesystem::path& trial, std::int64_t frameCount, const std::vector<std::int64_t>& joins)
@@ -312,7 +321,9 @@ void ExportSizeTrial::measure(const Project& project, ExportPreset preset, Expor
     const std::uint64_t generation = m_state->generation;
     const bool isGif = format == ExportFormat::gif;
     Project trial = project;
-    trial.isMuted = true;
+    // A GIF has no sound.
+    if (isGif)
+        trial.isMuted = true;
     // A movie's trial is a movie of the sampled stretches. A GIF's shares one palette over every
     // picture, and its dithering turns small palette changes into changes all over each picture, so
     // its trial runs over the whole timeline for the export's own palette and encodes only the

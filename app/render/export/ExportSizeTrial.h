@@ -16,8 +16,9 @@ namespace kestrovane {
 // user's scratch folder, and what the trial file holds is scaled to the whole timeline. A movie's
 // key pictures and the pictures between them are counted apart, since the export keys at its own
 // interval; a GIF's first picture is counted apart from the changes stored after it, and its
-// stretches are coded with the palette of the whole export. The sound is left out: it is weighed
-// apart.
+// stretches are coded with the palette of the whole export. A movie's sound is coded from the same
+// stretches, and what it takes a second is scaled to the whole timeline: quiet seconds cost the
+// coder fewer bytes than speech.
 class ExportSizeTrial final : public ExportSizeMeasuring {
 public:
     struct Services {
@@ -43,7 +44,8 @@ public:
     static std::vector<Clip> sampleClips(const std::vector<Clip>&, int count, double windowSeconds);
 
     // What a trial file holds, as the export's whole length would: a movie's pictures at 60 a second
-    // with a key picture every `keyFrameInterval`, or a GIF's `frameCount` pictures. `joins` are
+    // with a key picture every `keyFrameInterval` and its sound over their seconds, or a GIF's
+    // `frameCount` pictures. `joins` are
     // where a sampled stretch follows another: the movie's seconds, the GIF's picture indices.
     static std::int64_t scaledMovieBytes(
         const std::filesystem::path& trial, std::int64_t frameCount, std::int64_t keyFrameInterval, const std::vector<double>& joins = {});

@@ -520,10 +520,10 @@ TEST(EditorViewModelExportEstimates, TrialsWeighTheShownSettingsOneAtATimeAndThe
     EXPECT_EQ(measurer->pending->qualityPercent, 70);
     EXPECT_DOUBLE_EQ(measurer->pending->exportDuration, 60);
 
-    // The pictures' bytes and the sound's 16,000 a second.
-    measurer->answer(1'000'000);
-    EXPECT_EQ(exports.estimatedFileSizeRange(), (ExportEncoding::IntegerRange { 1'960'000, 1'960'000 }));
-    EXPECT_EQ(exports.estimatedFileSizeText(ExportFormat::mp4, resolution, 70), "~2 MB");
+    // The trial weighed the sound with the pictures: its figure stands as it is.
+    measurer->answer(2'400'000);
+    EXPECT_EQ(exports.estimatedFileSizeRange(), (ExportEncoding::IntegerRange { 2'400'000, 2'400'000 }));
+    EXPECT_EQ(exports.estimatedFileSizeText(ExportFormat::mp4, resolution, 70), "~2.4 MB");
     EXPECT_FALSE(exports.isEstimatingFileSize());
 
     // Then the profiles other than the current settings, each once; a failed trial leaves the
@@ -570,7 +570,7 @@ TEST(EditorViewModelExportEstimates, TrialsWeighTheShownSettingsOneAtATimeAndThe
     // A figure measured for one card preset is not another's.
     exports.refreshExportSizeTrials();
     ASSERT_TRUE(measurer->pending);
-    measurer->answer(1'000'000);
+    measurer->answer(2'000'000);
     EXPECT_EQ(exports.estimatedFileSizeText(ExportFormat::mp4, resolution, 70), "~2 MB");
     editor->look().setExportPreset(ExportPreset::square1x1);
     EXPECT_EQ(exports.estimatedFileSizeText(ExportFormat::mp4, resolution, 70), "Estimating\u2026");

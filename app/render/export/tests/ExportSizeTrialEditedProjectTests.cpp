@@ -49,7 +49,8 @@ std::pair<double, double> pointerAt(double seconds)
     return { 0.2 + 0.2 * scroll + 0.3 * drag - 0.2 * point, 0.3 + 0.2 * std::sin(scroll * 6) + 0.3 * drag - 0.2 * point };
 }
 
-// A desktop as people record it: a side bar and a document, a coloured window, and the pointer.
+// A desktop as people record it: a side bar and a document, a coloured window, and the pointer; and
+// its sound.
 void writeRecording(const std::filesystem::path& path)
 {
     test::GeneratedClip clip;
@@ -58,6 +59,8 @@ void writeRecording(const std::filesystem::path& path)
     clip.frameTimes = test::evenFrameTimes(recordingSeconds, recordingRate);
     clip.lastFrameDuration = 1 / recordingRate;
     clip.runLengthCoded = true;
+    // They speak for a while in the middle: the movie's sound is a tone there and silence elsewhere.
+    clip.tone = test::GeneratedClip::Tone { .seconds = 6, .startOffset = 8, .frequency = 330 };
     clip.paint = [](std::size_t index, RgbaPicture& picture) {
         const double seconds = static_cast<double>(index) / recordingRate;
         test::paintDocumentWindow(picture, static_cast<int>(progress(seconds, scrollFrom, scrollTo) * 300));
