@@ -73,16 +73,23 @@ private:
         void disconnect(std::uint64_t slotID) override
         {
             const auto found = find(slotID);
-            if (found == m_entries.end())
+            if (found == m_entries.end() || !(*found)->connected)
                 return;
-            // A running emit may still hold the entry; the flag keeps it from being called there.
+            // A running emit may still hold the entry; the flag keeps it from being called there. The
+            // entry leaves the list once disconnected ones are the larger part: erasing each at once
+            // made a signal that thousands of views observe (one per timeline clip, say) take time
+            // quadratic in their number to let them all go.
             (*found)->connected = false;
-            m_entries.erase(found);
+            if (++m_disconnectedCount * 2 > m_entries.size()) {
+                std::erase_if(m_entries, [](const std::shared_ptr<Entry>& entry) { return !entry->connected; });
+                m_disconnectedCount = 0;
+            }
         }
 
         bool isConnected(std::uint64_t slotID) const override
         {
-            return find(slotID) != m_entries.end();
+            const auto found = find(slotID);
+            return found != m_entries.end() && (*found)->connected;
         }
 
         void disconnectAll()
@@ -90,6 +97,7 @@ private:
             for (const auto& entry : m_entries)
                 entry->connected = false;
             m_entries.clear();
+            m_disconnectedCount = 0;
         }
 
     private:
@@ -101,7 +109,9 @@ private:
             return found != m_entries.end() && (*found)->id == slotID ? found : m_entries.end();
         }
 
+        // Sorted by id; disconnected entries stay until they are the larger part.
         std::vector<std::shared_ptr<Entry>> m_entries;
+        std::size_t m_disconnectedCount = 0;
         std::uint64_t m_lastID = 0;
     };
 

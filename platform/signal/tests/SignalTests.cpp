@@ -80,6 +80,38 @@ TEST(Signal, ConnectionEndsTheSubscription)
     }
 }
 
+// Many observers letting go in any order, as the views of a long list do when it closes: those left are
+// called in the order they connected, and each one gone stays gone.
+TEST(Signal, SlotsLeftAfterManyDisconnectsAreCalledInConnectionOrder)
+{
+    Signal<int> signal;
+    Log log;
+    std::vector<Connection> connections;
+    for (int index = 0; index < 64; ++index)
+        connections.push_back(signal.connect(logging(log, std::to_string(index))));
+    // Every third from the end first, then every odd one: some entries go, others wait to be swept.
+    for (int index = 63; index >= 0; index -= 3)
+        connections[index].disconnect();
+    for (int index = 1; index < 64; index += 2)
+        connections[index].disconnect();
+    Log expected;
+    for (int index = 0; index < 64; ++index) {
+        const bool gone = (63 - index) % 3 == 0 || index % 2 == 1;
+        EXPECT_EQ(connections[index].isConnected(), !gone) << index;
+        if (!gone)
+            expected.push_back(std::to_string(index) + ":7");
+    }
+    signal.emit(7);
+    EXPECT_EQ(log, expected);
+    // A connection made after the sweep is called last.
+    const auto late = signal.connect(logging(log, "late"));
+    log.clear();
+    signal.emit(8);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "late:8");
+    EXPECT_EQ(log.size(), expected.size() + 1);
+}
+
 TEST(Signal, MovedConnectionKeepsTheSubscription)
 {
     Signal<int> signal;
