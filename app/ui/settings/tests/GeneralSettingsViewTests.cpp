@@ -314,6 +314,16 @@ TEST_F(GeneralSettingsViewTest, WithoutAPicturesFolderTheSaveFolderIsTheHomeFold
     EXPECT_EQ(view->saveDirectoryLabel()->toolTip().toStdString(),
         "Screenshots are saved in your home folder \u201c~/\u201d, because your Pictures folder \u201c~/Pictures\u201d doesn\u2019t exist.");
     EXPECT_FALSE(std::filesystem::exists(home / "Pictures"));
+    const auto shots = screenshotFolder();
+    std::filesystem::create_directories(shots);
+    KestrovaneAppearance::hostingView(view.get());
+    view->setAutoFillBackground(true);
+    QPalette background = view->palette();
+    background.setColor(QPalette::Window, DS::Colors::toQColor(DS::Colors::resolveForDarkAppearance(DS::Colors::System::windowBackground)));
+    view->setPalette(background);
+    executor.runUntilIdle();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->grab().save(QString::fromStdString((shots / "settings-general-without-pictures.png").string())));
 
     std::filesystem::create_directories(home / "Pictures");
     view->hide();
