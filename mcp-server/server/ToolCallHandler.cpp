@@ -11,6 +11,7 @@
 #include "mcp-server/server/ToolServer.h"
 #include "mcp-server/strictjson/DecodedValue.h"
 #include "mcp-server/strictjson/Validate.h"
+#include "platform/json/JsonSchemaGuards.h"
 
 #include <nlohmann/json.hpp>
 
@@ -68,12 +69,13 @@ void ToolCallHandler::validateArguments(const std::string& arguments) const
     } catch (const ServerError& error) {
         const std::string prefix = "invalid arguments for Kestrovane tool " + common::quoted(m_tool.name) + ": ";
         // The validator's own words name its internals, not the tool's fields: the agent reads one
-        // sentence about the first field the schema refuses. Arguments that are no JSON object, or a NUL
-        // in a value, keep the strict check's own sentence.
+        // sentence about the first field the schema refuses. Arguments that are no strict JSON, or a NUL
+        // in a value, keep our own check's sentence.
         const auto decoded = strictlyDecoded(arguments);
-        if (auto sentence = decoded ? argumentSentence(nlohmann::json::parse(m_tool.inputSchema, nullptr, false), *decoded) : std::nullopt)
-            throw JsonRpcError(protocol::invalidParamsCode, prefix + *sentence + ".");
-        throw JsonRpcError(protocol::invalidParamsCode, prefix + error.text());
+        if (!decoded || JsonSchemaGuards::nulPath(*decoded))
+            throw JsonRpcError(protocol::invalidParamsCode, prefix + error.text());
+        const auto sentence = argumentSentence(nlohmann::json::parse(m_tool.inputSchema, nullptr, false), *decoded);
+        throw JsonRpcError(protocol::invalidParamsCode, prefix + sentence.value_or("the arguments do not match the tool's input schema") + ".");
     }
 }
 

@@ -172,6 +172,28 @@ TEST(ToolServer, ArgumentsAreCheckedBeforeAnythingIsSent)
     EXPECT_EQ(open.bridge->sentArguments(), (std::vector<std::string> { "{}" }));
 }
 
+// What the sentence cannot tell from the schema is still no validator's text; a NUL in a value is told
+// by our own check, which names it.
+TEST(ToolServer, ARefusalTheSentenceCannotNameNeverShowsTheValidatorsWords)
+{
+    const auto tool = served({ payload(success) }, test::millisecondPolls,
+        R"({"type":"object","properties":{"name":{"type":"string","pattern":"^a"}}})");
+    const auto refusal = [&](const std::string& arguments) {
+        try {
+            tool.call(arguments);
+        } catch (const protocol::JsonRpcError& error) {
+            EXPECT_EQ(error.code(), -32602);
+            return error.text();
+        }
+        return std::string("accepted");
+    };
+    EXPECT_EQ(refusal(R"({"name":"b"})"), R"(invalid arguments for Kestrovane tool "open_project": the arguments do not match the tool's input schema.)");
+    EXPECT_EQ(refusal(R"({"name":"a\u0000"})"),
+        R"(invalid arguments for Kestrovane tool "open_project": $.name must not contain control characters; found U+0000. Send the literal )"
+        R"(value without NUL, tab, newline, or other control characters.)");
+    EXPECT_TRUE(tool.bridge->sentArguments().empty());
+}
+
 // A union's failure is told as the one field the chosen shape lacks, not as every shape's failure;
 // other refusals as the one field the schema refuses, never in the validator's words.
 TEST(ToolServer, AnArgumentThatMatchesNoShapeOfItsUnionIsToldInOneSentence)
