@@ -118,7 +118,7 @@ test('refused arguments and unknown methods leave the session usable', caseLimit
   const { client } = session;
   await listed(session);
   await assertRejects(client.callTool({ name: 'open_project', arguments: {} }), -32602,
-    /^invalid arguments for Kestrovane tool "open_project": projectId is missing; it must be /);
+    /invalid arguments for Kestrovane tool "open_project": projectId is missing; it must be a string\./);
   await assertRejects(client.request({ method: 'resources/list', params: {} }, (await import('@modelcontextprotocol/sdk/types.js')).ListResourcesResultSchema), -32601);
   const after = await client.callTool({ name: 'inspect_project', arguments: { projectId: 'p1' } });
   assert.deepEqual(after.structuredContent, { ok: true });
