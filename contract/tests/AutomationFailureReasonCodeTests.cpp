@@ -9,7 +9,7 @@ namespace automationFailureReasonCodeTests {
 
 using namespace kestrovane;
 
-TEST(AutomationFailureReasonCode, ElevenSnakeCaseCodesInOrder)
+TEST(AutomationFailureReasonCode, ThirteenSnakeCaseCodesInOrder)
 {
     std::vector<std::string_view> codes;
     for (auto code : allCases<AutomationFailureReasonCode>())
@@ -17,7 +17,7 @@ TEST(AutomationFailureReasonCode, ElevenSnakeCaseCodesInOrder)
     EXPECT_EQ(codes,
         (std::vector<std::string_view> { "recording_lifecycle_busy", "not_recording", "recorder_failed", "no_editor",
             "file_not_found", "unsupported_file_type", "open_failed", "invalid_target", "capture_failed", "edit_failed",
-            "project_save_outcome_unknown" }));
+            "project_save_outcome_unknown", "project_not_open", "project_opening" }));
 }
 
 TEST(AutomationFailureReasonCode, ReadsOnlyExactRawValues)

@@ -61,7 +61,7 @@ struct CaptionJob {
     TemporaryDirectory folder;
     std::filesystem::path temporary = made(folder / "tmp");
     Paths::ScopedOverrides paths { { .dataHome = made(folder / "data"), .configHome = made(folder / "config"), .temporaryDirectory = temporary,
-        .installTree = installTree() } };
+        .installTree = installTree(), .cacheHome = made(folder / "cache") } };
     ManualClock clock;
     MainExecutor executor { clock };
     std::shared_ptr<TranscriptionModelStore> store = TranscriptionModelStore::make(nullptr, executor);

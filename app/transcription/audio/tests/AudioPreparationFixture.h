@@ -71,17 +71,24 @@ struct PreparationRun {
     }
 };
 
-// A temporary folder of the test's own in place of the user's, and media files written into a folder
-// beside it; without a runtime folder, as here unless a test gives one, the preparation's work root is
-// "kestrovane-<uid>" inside the temporary folder.
+// A temporary folder and a cache folder of the test's own in place of the user's, and media files
+// written into a folder beside them; without a runtime folder, as here unless a test gives one, the
+// preparation's work root is the scratch folder in the cache folder.
 struct AudioPreparationFixture {
     TemporaryDirectory folder;
     std::filesystem::path temporary = makeFolder(folder / "tmp");
     std::filesystem::path media = makeFolder(folder / "media");
-    Paths::ScopedOverrides paths { { .temporaryDirectory = temporary } };
+    std::filesystem::path cache = makeFolder(folder / "cache");
+    Paths::ScopedOverrides paths { { .temporaryDirectory = temporary, .cacheHome = cache } };
     ScopedEnvironment environment;
 
-    AudioPreparationFixture() { environment.unset("XDG_RUNTIME_DIR"); }
+    // The cache's own folder is there, as the application's first start leaves it, so that a test can
+    // put something in the work root's place.
+    AudioPreparationFixture()
+    {
+        environment.unset("XDG_RUNTIME_DIR");
+        makeFolder(cache / "Kestrovane");
+    }
 
     static std::filesystem::path makeFolder(const std::filesystem::path& path)
     {
@@ -89,7 +96,7 @@ struct AudioPreparationFixture {
         return path;
     }
 
-    std::filesystem::path workRoot() const { return temporary / ("kestrovane-" + std::to_string(::geteuid())); }
+    std::filesystem::path workRoot() const { return cache / "Kestrovane" / "scratch"; }
 
     // The work folders in the root, whoever left them.
     std::vector<std::filesystem::path> workFolders() const

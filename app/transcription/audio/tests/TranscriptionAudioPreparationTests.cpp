@@ -403,8 +403,9 @@ TEST(TranscriptionAudioPreparation, WorksInThePrivateRuntimeFolderWhenThereIsOne
     const auto runtime = AudioPreparationFixture::makeFolder(fixture.folder / "runtime");
     ::chmod(runtime.c_str(), 0700);
     fixture.environment.set("XDG_RUNTIME_DIR", runtime.string());
-    // What another user left in the temporary folder is of no concern.
-    writeFile(fixture.workRoot(), "made first by someone else");
+    // What another user left in the temporary folder, or in the cache's scratch place, is of no concern.
+    writeFile(fixture.temporary / ("kestrovane-" + std::to_string(::geteuid())), "made first by someone else");
+    writeFile(fixture.workRoot(), "not a folder");
     const auto media = fixture.clip("tone.mov", { .tracks = { floatTrack(1, rampSample) } });
 
     const auto run = fixture.prepare(media, { 1 });
