@@ -128,7 +128,8 @@ public:
 // with the halves about thirty times a second; its Screenshot hands out a file of other colours.
 class ScriptedScreen final : public JourneyScreen {
 public:
-    explicit ScriptedScreen(JourneyDesktop& desktop)
+    // `adjust` changes the portal's script before it starts: what else the desktop offers.
+    explicit ScriptedScreen(JourneyDesktop& desktop, const std::function<void(test::ScriptedDesktopPortal::Script&)>& adjust = {})
         : m_producer(desktop.pipeWire().connect(), screenWidth, screenHeight)
     {
         const auto node = m_producer.nodeID();
@@ -141,6 +142,8 @@ public:
         const auto* session = &desktop.pipeWire();
         script.remote = [session] { return session->connect(); };
         script.screenshotURI = "file://" + screenshotFile().string();
+        if (adjust)
+            adjust(script);
         m_portal.emplace(desktop.busAddress(), script);
         m_painter = std::jthread([this](std::stop_token stop) {
             while (!stop.stop_requested()) {
@@ -188,6 +191,7 @@ public:
     }
 
     int screenshotsTaken() const { return m_portal->observed().screenshots; }
+    test::ScriptedDesktopPortal& portal() { return *m_portal; }
 
 private:
     std::filesystem::path screenshotFile() const { return m_folder.path() / "portal-screenshot.png"; }
@@ -405,6 +409,124 @@ TEST(WaylandPersonJourney, RecordsAndTakesAScreenshotThroughTheWlrootsPortalWher
     const Halves first { firstPicture.left, firstPicture.left };
     const Halves later { laterPicture.left, laterPicture.left };
     recordAndTakeAScreenshot(desktop, screen, { first, later });
+}
+
+}
+
+namespace kestrovane::waylandPersonJourneyTests {
+namespace {
+
+// Drags out an area on the area selection, as a person's hand does, and waits for its bar.
+void dragAnArea(JourneyDesktop& desktop)
+{
+    desktop.xdotool({ "mousemove", "--sync", "300", "200", "mousedown", "1" });
+    desktop.xdotool({ "mousemove", "--sync", "500", "350" });
+    desktop.xdotool({ "mousemove", "--sync", "700", "500", "mouseup", "1" });
+    ASSERT_TRUE(desktop.driver().waitFor("areaSelection_dimensions")) << "no area was dragged out: " << desktop.driver().shownNames();
+}
+
+// Shot › Area given up with Escape brings the toolbar back by itself; after one taken, the card shows in
+// its place, and the toolbar comes back by the menu's Show Toolbar (a right click on the card, where the
+// desktop has no tray) and by the Show Toolbar shortcut the desktop portal bound.
+void theToolbarComesBackAfterAreaScreenshots(JourneyDesktop& desktop, ScriptedScreen& screen)
+{
+    auto& driver = desktop.driver();
+    {
+        SCOPED_TRACE("Shot › Area given up with Escape");
+        ASSERT_TRUE(desktop.click("home_capture_area"));
+        ASSERT_TRUE(driver.waitFor("areaSelectionView")) << "no area selection: " << driver.shownNames();
+        desktop.xdotool({ "key", "Escape" });
+        ASSERT_TRUE(driver.waitUntilGone("areaSelectionView")) << "Escape left the area selection on screen";
+        ASSERT_TRUE(driver.waitFor("homeModeSelection_shot")) << "the toolbar did not come back after Escape: " << driver.shownNames();
+        test::expectDrawn(desktop, "toolbar-after-escape", "home_toolbar_pills");
+    }
+    {
+        SCOPED_TRACE("Shot › Area taken, then the menu's Show Toolbar");
+        ASSERT_TRUE(desktop.click("home_capture_area"));
+        ASSERT_TRUE(driver.waitFor("areaSelectionView")) << "no area selection: " << driver.shownNames();
+        screen.prepareScreenshot();
+        ASSERT_NO_FATAL_FAILURE(dragAnArea(desktop));
+        ASSERT_TRUE(desktop.click("areaSelection_confirm"));
+        ASSERT_TRUE(driver.waitFor("screenshotPreview_card")) << "shown: " << driver.shownNames();
+        const auto card = desktop.placed("screenshotPreview_card");
+        ASSERT_TRUE(card);
+        desktop.xdotool({ "mousemove", "--sync", std::to_string((*card)["x"].get<int>() + 20), std::to_string((*card)["y"].get<int>() + 20), "click", "3" });
+        ASSERT_TRUE(desktop.chooseMenuItem("Show Toolbar")) << "no menu with Show Toolbar on the card; shown: " << driver.shownNames();
+        ASSERT_TRUE(driver.waitFor("homeModeSelection_shot")) << "Show Toolbar did not bring the toolbar back: " << driver.shownNames();
+        test::expectDrawn(desktop, "toolbar-by-the-menu-after-an-area", "home_toolbar_pills");
+    }
+    {
+        SCOPED_TRACE("Shot › Area taken, then the Show Toolbar shortcut, which toggles what is on screen");
+        // The shortcut takes the toolbar away, and brings it back.
+        screen.portal().activateShortcut("kestrovane-2");
+        ASSERT_TRUE(driver.waitUntilGone("homeModeSelection_shot")) << "the shortcut left the toolbar on screen";
+        screen.portal().activateShortcut("kestrovane-2");
+        ASSERT_TRUE(driver.waitFor("homeModeSelection_shot")) << "the shortcut did not bring the toolbar back";
+        ASSERT_TRUE(desktop.click("home_capture_area"));
+        ASSERT_TRUE(driver.waitFor("areaSelectionView")) << "no area selection: " << driver.shownNames();
+        screen.prepareScreenshot();
+        ASSERT_NO_FATAL_FAILURE(dragAnArea(desktop));
+        ASSERT_TRUE(desktop.click("areaSelection_confirm"));
+        ASSERT_TRUE(driver.waitFor("screenshotPreview_card")) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(driver.waitUntilGone("homeModeSelection_shot")) << "the toolbar stayed over the card";
+        screen.portal().activateShortcut("kestrovane-2");
+        ASSERT_TRUE(driver.waitFor("homeModeSelection_shot")) << "the shortcut did not bring the toolbar back after an area: " << driver.shownNames();
+        test::expectDrawn(desktop, "toolbar-by-the-shortcut-after-an-area", "home_toolbar_pills");
+    }
+}
+
+// The card's Save and Edit, clicked as a person clicks them on XWayland: the picture is saved, and Edit
+// opens it in the editor.
+void theCardsSaveAndEditAnswerClicks(JourneyDesktop& desktop, ScriptedScreen& screen)
+{
+    auto& driver = desktop.driver();
+    const auto takeAShot = [&] {
+        screen.prepareScreenshot();
+        ASSERT_TRUE(desktop.click("home_capture_display")) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(driver.waitFor("screenshotPreview_card")) << "shown: " << driver.shownNames();
+    };
+    {
+        SCOPED_TRACE("the card's Save");
+        ASSERT_NO_FATAL_FAILURE(takeAShot());
+        ASSERT_TRUE(desktop.hover("screenshotPreview_card") && desktop.click("screenshotPreview_save")) << "shown: " << driver.shownNames();
+        const auto saved = waitForNewPicture({ desktop.home() / "Pictures" });
+        ASSERT_TRUE(saved) << "Save saved no PNG; shown: " << driver.shownNames();
+        EXPECT_EQ(saved->size(), QSize(screenWidth, screenHeight));
+    }
+    {
+        SCOPED_TRACE("the card's Edit");
+        if (driver.find("home_capture_display").empty())
+            screen.portal().activateShortcut("kestrovane-2");
+        ASSERT_TRUE(driver.waitFor("home_capture_display")) << "no toolbar: " << driver.shownNames();
+        ASSERT_NO_FATAL_FAILURE(takeAShot());
+        ASSERT_TRUE(desktop.hover("screenshotPreview_card") && desktop.click("screenshotPreview_edit")) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(driver.waitFor("editor_screenshotDrawToolbar")) << "Edit opened no editor; shown: " << driver.shownNames();
+        test::expectDrawn(desktop, "editor-from-the-card", "editorPreview_canvas");
+    }
+}
+
+}
+
+TEST(WaylandPersonJourney, AfterAreaScreenshotsTheToolbarComesBackAndTheCardsSaveAndEditAnswerRealClicks)
+{
+    std::string missing;
+    if (!installed({ "/usr/bin/sway", "/usr/bin/Xwayland", "/usr/bin/grim", "/usr/bin/pipewire" }, missing)) {
+        if (test::runningInCI())
+            FAIL() << missing;
+        GTEST_SKIP() << missing;
+    }
+    JourneyDesktop desktop("person-wayland-captures", JourneyDesktopKind::wayland);
+    KV_REQUIRE_JOURNEY_DESKTOP(desktop);
+    // A desktop portal that also binds the application's shortcuts.
+    ScriptedScreen screen(desktop, [](test::ScriptedDesktopPortal::Script& script) { script.offersGlobalShortcuts = true; });
+    ASSERT_TRUE(screen.ready()) << "the test producer got no node";
+    // A person's home, with the folder saved pictures go to.
+    std::filesystem::create_directories(desktop.home() / "Pictures");
+    ASSERT_NO_FATAL_FAILURE(desktop.completeOnboardingAsAPerson(
+        { { "welcome_permissions_screenRecording", "Allowed" }, { "welcome_permissions_accessibility", "Unavailable" } }));
+    ASSERT_NO_FATAL_FAILURE(theToolbarComesBackAfterAreaScreenshots(desktop, screen));
+    ASSERT_NO_FATAL_FAILURE(theCardsSaveAndEditAnswerClicks(desktop, screen));
+    desktop.expectCleanEnd();
 }
 
 }
