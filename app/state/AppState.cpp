@@ -491,7 +491,7 @@ void AppState::fillDefaultServices()
         };
     }
     if (!services.probeMovie)
-        services.probeMovie = [](const std::filesystem::path& path) { return probeMovie(path); };
+        services.probeMovie = [](const std::filesystem::path& path) { return readMovieProbe(path); };
     if (!services.noteRecentProject)
         services.noteRecentProject = [](const Url& url) { AppCommandMenuModel::shared().noteRecentProject(url); };
     if (!services.reportProjectFailure)

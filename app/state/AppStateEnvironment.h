@@ -91,9 +91,9 @@ struct AppStateServices {
     // thread, none without a usable sidecar. Unset, no movie has one.
     std::function<void(const std::filesystem::path& movie, double duration, std::function<void(std::optional<ImportedInputSidecar>)>)>
         rebuildInputSidecar;
-    // Reads a movie's container; blocks, so it runs on the worker pool. The platform's probe when
-    // unset.
-    std::function<std::optional<MovieProbe>(const std::filesystem::path&)> probeMovie;
+    // Reads a movie's container, throwing MediaError with the reason it cannot; blocks, so it runs on
+    // the worker pool. The platform's probe when unset.
+    std::function<MovieProbe(const std::filesystem::path&)> probeMovie;
     // Builds the project of an imported movie with its sidecar's data, with the input's options.
     std::function<void(RecordingResultHandler::Input, RecordingResultHandler::Completion)> makeImportedMovieProject;
     // Measures a recorded window's corner radius for the projects built above; unset, every measurement

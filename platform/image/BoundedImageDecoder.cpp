@@ -1,5 +1,6 @@
 #include "platform/image/BoundedImageDecoder.h"
 
+#include "platform/image/ImageDecodeError.h"
 #include "platform/image/ImageEncoding.h"
 #include "platform/image/ImageFileReader.h"
 #include "platform/image/ImageOrientation.h"
@@ -17,6 +18,8 @@
 #include <cstdio>
 #include <limits>
 #include <png.h>
+#include <stdexcept>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -30,9 +33,38 @@ const Log& boundedImageDecoderLog()
     return instance;
 }
 
-void refuse(const std::filesystem::path& file, const char* reason)
+[[noreturn]] void refuse(const std::filesystem::path& file, const char* reason, ImageDecodeError error)
 {
     boundedImageDecoderLog().error("Picture not decoded", { publicField("reason", reason), privateField("path", file.string()) });
+    throw error;
+}
+
+// The size of a PNG as its header states it, read here because the library refuses to read a header
+// whose size is above its own limits, which is just when the size is what a refusal must name.
+std::optional<QSize> pngHeaderSize(int descriptor)
+{
+    std::array<unsigned char, 24> header {};
+    if (::pread(descriptor, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()))
+        return std::nullopt;
+    if (png_sig_cmp(header.data(), 0, 8) != 0 || std::string_view(reinterpret_cast<const char*>(header.data()) + 12, 4) != "IHDR")
+        return std::nullopt;
+    auto side = [&](std::size_t at) {
+        const std::uint64_t value = (std::uint64_t { header[at] } << 24) | (std::uint64_t { header[at + 1] } << 16)
+            | (std::uint64_t { header[at + 2] } << 8) | header[at + 3];
+        return static_cast<int>(std::min<std::uint64_t>(value, std::numeric_limits<int>::max()));
+    };
+    const QSize size(side(16), side(20));
+    if (size.isEmpty())
+        return std::nullopt;
+    return size;
+}
+
+// The limits every picture is held to, whatever the caller's bound.
+void requireDecodableSize(const std::filesystem::path& file, QSize size, const std::string& format)
+{
+    const std::int64_t longer = std::max(size.width(), size.height());
+    if (longer > ImageDecodeError::largestSide || std::int64_t { size.width() } * size.height() > ImageDecodeError::largestPixelCount)
+        refuse(file, "picture too large", ImageDecodeError(ImageDecodeError::Code::tooLarge, size, format));
 }
 
 // Streaming reads no more than the rows in flight, so the file's length does not bound memory.
@@ -254,7 +286,7 @@ bool readPngRows(PngDecoding& decoding, unsigned char* row, AreaAveragingTarget&
     return true;
 }
 
-std::optional<QImage> decodeWithReader(const std::filesystem::path& path, ImageFileReader::OpenFile opened, int maxPixelSize);
+QImage decodeWithReader(const std::filesystem::path& path, ImageFileReader::OpenFile opened, int maxPixelSize);
 
 bool createPngReader(PngDecoding& decoding)
 {
@@ -269,38 +301,35 @@ bool hasUsableSize(const PngDecoding& decoding)
         && decoding.height <= static_cast<png_uint_32>(std::numeric_limits<int>::max());
 }
 
-std::optional<QImage> decodePng(const std::filesystem::path& path, ImageFileReader::OpenFile opened, int maxPixelSize)
+QImage decodePng(const std::filesystem::path& path, ImageFileReader::OpenFile opened, int maxPixelSize)
 {
     PngDecoding decoding;
     if (!createPngReader(decoding))
-        return std::nullopt;
+        refuse(path, "no PNG reader", ImageDecodeError(ImageDecodeError::Code::damaged, {}, "png"));
     const int descriptor = ::dup(opened.descriptor.get());
     decoding.file = descriptor >= 0 ? ::fdopen(descriptor, "rb") : nullptr;
     if (!decoding.file) {
         if (descriptor >= 0)
             ::close(descriptor);
-        return std::nullopt;
+        refuse(path, "file not reopened", ImageDecodeError(ImageDecodeError::Code::damaged, {}, "png"));
     }
-    if (!readPngHeader(decoding) || !hasUsableSize(decoding)) {
-        refuse(path, "damaged picture");
-        return std::nullopt;
-    }
+    if (!readPngHeader(decoding) || !hasUsableSize(decoding))
+        refuse(path, "damaged picture", ImageDecodeError(ImageDecodeError::Code::damaged, {}, "png"));
     // Interlaced rows arrive in seven passes over the whole picture, which cannot be streamed into a
     // smaller target; those files take the reader's path, within the target's memory.
     if (decoding.interlaced)
         return decodeWithReader(path, std::move(opened), maxPixelSize);
     const QSize source(static_cast<int>(decoding.width), static_cast<int>(decoding.height));
     AreaAveragingTarget target(source, boundedSize(source, maxPixelSize));
-    if (!target.isAllocated()) {
-        refuse(path, "target cannot be allocated");
-        return std::nullopt;
-    }
+    if (!target.isAllocated())
+        refuse(path, "target cannot be allocated", ImageDecodeError(ImageDecodeError::Code::tooLarge, source, "png"));
     std::vector<unsigned char> row(std::size_t { 4 } * decoding.width);
-    if (!readPngRows(decoding, row.data(), target)) {
-        refuse(path, "damaged picture");
-        return std::nullopt;
-    }
-    return oriented(target.finish(), orientationForExifValue(decoding.exifOrientation));
+    if (!readPngRows(decoding, row.data(), target))
+        refuse(path, "damaged picture", ImageDecodeError(ImageDecodeError::Code::damaged, source, "png"));
+    auto image = oriented(target.finish(), orientationForExifValue(decoding.exifOrientation));
+    if (!image)
+        refuse(path, "picture not turned upright", ImageDecodeError(ImageDecodeError::Code::tooLarge, source, "png"));
+    return std::move(*image);
 }
 
 // Megabytes, rounded up, that `size` takes in our layout, `factor` times over.
@@ -310,52 +339,50 @@ int megabytesFor(QSize size, int factor)
     return static_cast<int>(std::min<std::uint64_t>(bytes / (1024 * 1024) + 1, std::numeric_limits<int>::max()));
 }
 
-std::optional<QImage> decodeWithReader(const std::filesystem::path& path, ImageFileReader::OpenFile opened, int maxPixelSize)
+QImage decodeWithReader(const std::filesystem::path& path, ImageFileReader::OpenFile opened, int maxPixelSize)
 {
     // The descriptor may have been read from already (its signature, or a PNG header).
-    if (::lseek(opened.descriptor.get(), 0, SEEK_SET) != 0)
-        return std::nullopt;
     QFile file;
-    if (!file.open(opened.descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return std::nullopt;
+    if (::lseek(opened.descriptor.get(), 0, SEEK_SET) != 0 || !file.open(opened.descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        refuse(path, "file not reread", ImageDecodeError(ImageDecodeError::Code::damaged));
     QImageReader reader(&file);
     reader.setAutoTransform(true);
+    const std::string format = reader.format().toStdString();
+    if (format.empty())
+        refuse(path, "no picture format", ImageDecodeError(ImageDecodeError::Code::notAPicture));
     const QSize stored = reader.size();
-    if (!stored.isValid() || stored.isEmpty()) {
-        refuse(path, "no picture size");
-        return std::nullopt;
-    }
+    if (!stored.isValid() || stored.isEmpty())
+        refuse(path, "no picture size", ImageDecodeError(ImageDecodeError::Code::damaged, {}, format));
+    requireDecodableSize(path, stored, format);
     // The bound is on the longer side, which turning does not change, so the stored size serves.
     const QSize target = boundedSize(stored, maxPixelSize);
     // A reducing decoder (JPEG's DCT scaling) may work at up to twice the target on each side before its
     // exact resize; any other decoder would need the full size, which is refused when above the bound.
-    const bool reducing = reader.format() == "jpeg" || reader.format() == "jpg";
+    const bool reducing = format == "jpeg" || format == "jpg";
     // A few bytes claiming a huge picture would decode, reduced, to a plausible grey picture: the data
-    // must be able to hold what the frame claims, as a PNG's rows must all be there.
+    // must be able to hold what the frame claims, as a PNG's rows must all be there; and a file cut
+    // short would decode with its missing part grey.
     if (reducing) {
         const auto frame = JpegFrame::read(opened.descriptor.get());
-        if (frame && opened.size < frame->leastCodedBytes()) {
-            refuse(path, "damaged picture");
-            return std::nullopt;
-        }
+        if (frame && opened.size < frame->leastCodedBytes())
+            refuse(path, "damaged picture", ImageDecodeError(ImageDecodeError::Code::damaged, stored, format));
+        if (!JpegFrame::holdsItsEnd(opened.descriptor.get()))
+            refuse(path, "incomplete picture", ImageDecodeError(ImageDecodeError::Code::incomplete, stored, format));
     }
-    if (!reducing && target != stored) {
-        refuse(path, "picture cannot be decoded at its bound");
-        return std::nullopt;
-    }
+    if (!reducing && target != stored)
+        refuse(path, "picture cannot be decoded at its bound", ImageDecodeError(ImageDecodeError::Code::tooLargeForFormat, stored, format));
     // Behind the header's claim, for decoders that allocate by what they find in the data.
     reader.setAllocationLimit(megabytesFor(target, reducing ? 4 : 1));
     if (target != stored)
         reader.setScaledSize(target);
     auto image = readFirstImage(reader);
-    if (!image) {
-        refuse(path, target == stored ? "damaged picture" : "picture cannot be decoded at its bound");
-        return std::nullopt;
-    }
+    if (!image)
+        refuse(path, target == stored ? "damaged picture" : "picture cannot be decoded at its bound",
+            ImageDecodeError(ImageDecodeError::Code::damaged, stored, format));
     if (std::max(image->width(), image->height()) > maxPixelSize)
         image = image->scaled(boundedSize(image->size(), maxPixelSize), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return image;
+    return std::move(*image);
 }
 
 }
@@ -379,6 +406,8 @@ std::optional<QSize> headerPixelSize(const std::filesystem::path& path)
     auto opened = ImageFileReader::openRegularFile(path, anyLength);
     if (!opened)
         return std::nullopt;
+    if (startsWithPngSignature(opened->descriptor.get()))
+        return pngHeaderSize(opened->descriptor.get());
     QFile file;
     if (!file.open(opened->descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return std::nullopt;
@@ -415,16 +444,29 @@ std::optional<QImage> decodePngToSize(std::span<const std::uint8_t> bytes, QSize
     return averaged.finish();
 }
 
+QImage decodeChecked(const std::filesystem::path& path, int maxPixelSize)
+{
+    if (maxPixelSize < 1)
+        throw std::invalid_argument("A picture's bound is at least 1.");
+    auto opened = ImageFileReader::openRegularFile(path, anyLength);
+    if (!opened)
+        refuse(path, "no regular file", ImageDecodeError(ImageDecodeError::Code::notAPicture));
+    if (!startsWithPngSignature(opened->descriptor.get()))
+        return decodeWithReader(path, std::move(*opened), maxPixelSize);
+    if (const auto claimed = pngHeaderSize(opened->descriptor.get()))
+        requireDecodableSize(path, *claimed, "png");
+    return decodePng(path, std::move(*opened), maxPixelSize);
+}
+
 std::optional<QImage> decode(const std::filesystem::path& path, int maxPixelSize)
 {
     if (maxPixelSize < 1)
         return std::nullopt;
-    auto opened = ImageFileReader::openRegularFile(path, anyLength);
-    if (!opened)
+    try {
+        return decodeChecked(path, maxPixelSize);
+    } catch (const ImageDecodeError&) {
         return std::nullopt;
-    if (startsWithPngSignature(opened->descriptor.get()))
-        return decodePng(path, std::move(*opened), maxPixelSize);
-    return decodeWithReader(path, std::move(*opened), maxPixelSize);
+    }
 }
 
 std::optional<QImage> decodeWhole(const std::filesystem::path& path)

@@ -15,14 +15,19 @@ namespace kestrovane {
 // when their full size fits the memory of the target.
 namespace BoundedImageDecoder {
 
-// The stored picture's size as its header gives it, before any orientation; none for a file that is
-// no picture or is not a regular file.
+// The stored picture's size as its header gives it, before any orientation (a PNG's even where it is
+// above what is decoded); none for a file that is no picture or is not a regular file.
 std::optional<QSize> headerPixelSize(const std::filesystem::path&);
 
 // The picture with the file's orientation applied, its longer side at most `maxPixelSize`, never
 // enlarged, in our pixel layout. None for a file that is no picture, a damaged one, a bound below 1,
 // or a format that would have to be decoded at a size above the bound's memory.
 std::optional<QImage> decode(const std::filesystem::path&, int maxPixelSize);
+// The same, telling why there is no picture: ImageDecodeError, with the size the file claims where it
+// claims one. A JPEG file cut short is refused as incomplete, never filled out with grey; a picture
+// above ImageDecodeError's limits is refused as too large before any of its data is read.
+// `maxPixelSize` is at least 1.
+QImage decodeChecked(const std::filesystem::path&, int maxPixelSize);
 
 // The whole picture, decoded at the size its header gives (so a header that lies about its size still
 // bounds the memory); none where `decode` gives none or the header names no size.

@@ -82,6 +82,53 @@ std::optional<JpegFrame> JpegFrame::read(int descriptor)
     return std::nullopt;
 }
 
+namespace {
+
+// Where the coded data of the first scan begins; none when the markers end before it.
+std::optional<std::uint64_t> firstScanData(int descriptor)
+{
+    std::uint64_t offset = 2;
+    for (int segment = 0; segment < 2 * maximumSegmentsBeforeFrame; ++segment) {
+        std::array<unsigned char, 4> header {};
+        if (!readAt(descriptor, offset, header.data(), header.size()) || header[0] != 0xFF)
+            return std::nullopt;
+        if (header[1] == 0xFF) {
+            ++offset;
+            continue;
+        }
+        const unsigned length = (unsigned { header[2] } << 8) | header[3];
+        if (length < 2)
+            return std::nullopt;
+        offset += 2 + length;
+        constexpr unsigned char startOfScan = 0xDA;
+        if (header[1] == startOfScan)
+            return offset;
+    }
+    return std::nullopt;
+}
+
+}
+
+bool JpegFrame::holdsItsEnd(int descriptor)
+{
+    auto offset = firstScanData(descriptor);
+    if (!offset)
+        return false;
+    std::array<unsigned char, 64 * 1024> chunk {};
+    bool afterMarkerByte = false;
+    for (;;) {
+        const ssize_t count = ::pread(descriptor, chunk.data(), chunk.size(), static_cast<off_t>(*offset));
+        if (count <= 0)
+            return false;
+        for (ssize_t index = 0; index < count; ++index) {
+            if (afterMarkerByte && chunk[static_cast<std::size_t>(index)] == 0xD9)
+                return true;
+            afterMarkerByte = chunk[static_cast<std::size_t>(index)] == 0xFF;
+        }
+        *offset += static_cast<std::uint64_t>(count);
+    }
+}
+
 std::uint64_t JpegFrame::leastCodedBytes() const
 {
     return arithmeticCoding ? 0 : blockCount / 8;

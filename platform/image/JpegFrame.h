@@ -26,6 +26,12 @@ struct JpegFrame {
     // claims a picture it does not hold (the decoder would fill the rest with grey). Zero under
     // arithmetic coding, which has no such floor.
     std::uint64_t leastCodedBytes() const;
+
+    // Whether the JPEG file open on the descriptor holds the end of its picture: the end marker after
+    // its first scan. Coded data never holds that marker (a 0xFF in it is followed by 0x00 or a restart
+    // number), so a file cut short lacks it, where the decoder would fill what is missing with grey.
+    // A thumbnail's end marker inside an APP segment comes before the scan and does not count.
+    static bool holdsItsEnd(int descriptor);
 };
 
 }

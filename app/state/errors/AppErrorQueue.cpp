@@ -54,6 +54,13 @@ void AppErrorQueue::showError(const std::string& message)
     refreshPendingErrorPresentation();
 }
 
+void AppErrorQueue::showOpenFailure(const std::string& message)
+{
+    if (std::ranges::find(m_pendingOpenFailureMessages, message) == m_pendingOpenFailureMessages.end())
+        m_pendingOpenFailureMessages.push_back(message);
+    refreshPendingErrorPresentation();
+}
+
 void AppErrorQueue::showRecoveryWarning(const std::string& message)
 {
     const bool isOnScreen = m_activeErrorPresentation
@@ -71,6 +78,7 @@ void AppErrorQueue::refreshPendingErrorPresentation()
     auto messages = m_recoveryWarningMessages;
     if (m_pendingOrdinaryErrorMessage && std::ranges::find(messages, *m_pendingOrdinaryErrorMessage) == messages.end())
         messages.push_back(*m_pendingOrdinaryErrorMessage);
+    messages.insert(messages.end(), m_pendingOpenFailureMessages.begin(), m_pendingOpenFailureMessages.end());
     m_errorMessage.set(messages.empty() ? std::nullopt : std::optional(joined(messages, messageSeparator)));
     m_showsError.set(!messages.empty());
 }
@@ -80,7 +88,7 @@ std::optional<AppErrorPresentation> AppErrorQueue::beginErrorPresentation()
     if (m_activeErrorPresentation || !m_showsError.get() || !m_errorMessage.get() || m_errorMessage.get()->empty())
         return std::nullopt;
     AppErrorPresentation presentation { Uuid::random(), *m_errorMessage.get(), std::exchange(m_recoveryWarningMessages, {}),
-        std::exchange(m_pendingOrdinaryErrorMessage, std::nullopt) };
+        std::exchange(m_pendingOrdinaryErrorMessage, std::nullopt), std::exchange(m_pendingOpenFailureMessages, {}) };
     m_pendingOrdinaryErrorIsCaptureError = false;
     m_activeErrorPresentation = presentation;
     m_showsError.set(false);

@@ -32,13 +32,18 @@ public:
     AppErrorQueue(const AppErrorQueue&) = delete;
     AppErrorQueue& operator=(const AppErrorQueue&) = delete;
 
-    // The text the next alert would show, the waiting warnings and error joined by blank lines.
+    // The text the next alert would show, the waiting warnings, error and refused opens joined by blank
+    // lines.
     const PublishedProperty<std::optional<std::string>>& errorMessage() const { return m_errorMessage; }
     const PublishedProperty<bool>& showsError() const { return m_showsError; }
 
     // Queues the ordinary error, replacing a waiting one; nothing when the same text is on screen or
     // waiting.
     void showError(const std::string& message);
+    // Queues why a file offered for editing did not open, after those waiting: refusals in a row each
+    // show, the ones raised while an alert is up listed together in the next one. A text already
+    // waiting waits once.
+    void showOpenFailure(const std::string& message);
     // Takes everything waiting as the alert to show now; none while one is up or nothing waits.
     std::optional<AppErrorPresentation> beginErrorPresentation();
     // The alert was dismissed: publishes what was raised meanwhile. A presentation that is not the
@@ -66,6 +71,7 @@ public:
     // What waits for the next alert, and the alert on screen.
     const std::vector<std::string>& recoveryWarningMessages() const { return m_recoveryWarningMessages; }
     const std::optional<std::string>& pendingOrdinaryErrorMessage() const { return m_pendingOrdinaryErrorMessage; }
+    const std::vector<std::string>& pendingOpenFailureMessages() const { return m_pendingOpenFailureMessages; }
     const std::optional<AppErrorPresentation>& activeErrorPresentation() const { return m_activeErrorPresentation; }
 
 private:
@@ -78,6 +84,7 @@ private:
     PublishedProperty<bool> m_showsError;
     std::vector<std::string> m_recoveryWarningMessages;
     std::optional<std::string> m_pendingOrdinaryErrorMessage;
+    std::vector<std::string> m_pendingOpenFailureMessages;
     // The waiting ordinary error is a failed capture's (handleCaptureError), not another operation's.
     bool m_pendingOrdinaryErrorIsCaptureError = false;
     std::optional<AppErrorPresentation> m_activeErrorPresentation;

@@ -1,6 +1,7 @@
 #include "app/state/importer/MediaImporter.h"
 
 #include "app/state/errors/AppErrorQueue.h"
+#include "app/state/importer/MediaOpenRefusal.h"
 #include "app/state/imports/MediaImportFiles.h"
 #include "app/state/screenshots/MediaImportError.h"
 #include "app/state/screenshots/ProtectedInput.h"
@@ -11,8 +12,10 @@
 #include "app/storage/durable/SharedRecoveryProcessLease.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/exec/Clock.h"
+#include "platform/image/ImageDecodeError.h"
 #include "platform/image/ImageThumbnail.h"
 #include "platform/log/Log.h"
+#include "platform/media/core/MediaError.h"
 #include "platform/text/Localizer.h"
 
 #include <QImage>
@@ -80,10 +83,17 @@ std::optional<Uuid> MediaImporter::importImageForEditing(const Url& url, bool pr
             m_services.errors.showError(Localizer::shared().localizedString(ProtectedInput::refusedMessage));
         return std::nullopt;
     }
-    auto image = MediaImportFiles::loadEditableImportedImage(url);
-    if (!image) {
+    std::shared_ptr<const QImage> image;
+    try {
+        const auto path = url.localFilePath();
+        if (!path)
+            throw ImageDecodeError(ImageDecodeError::Code::notAPicture);
+        image = MediaImportFiles::readEditableImportedImage(*path);
+    } catch (const ImageDecodeError& error) {
+        const auto refusal = MediaOpenRefusal::forPicture(url.lastPathComponent(), error);
+        importLog().notice("Picture import refused", { publicField("reason", refusal.code()) });
         if (presentsError)
-            m_services.errors.showError(Localizer::shared().localizedString("Couldn’t import image"));
+            m_services.errors.showOpenFailure(refusal.alertText());
         return std::nullopt;
     }
 
@@ -187,15 +197,26 @@ void MediaImporter::importVideoForEditing(const Url& url, bool presentsError, bo
         return done(std::nullopt);
     }
     const auto path = url.localFilePath();
-    auto probed = std::make_shared<std::optional<MovieProbe>>();
-    m_host.inBackground([probe = m_services.probeMovie, path, probed] { *probed = path ? probe(*path) : std::nullopt; },
+    auto probed = std::make_shared<Probed>();
+    m_host.inBackground(
+        [probe = m_services.probeMovie, path, name = url.lastPathComponent(), probed] {
+            try {
+                if (!path)
+                    throw MediaError(MediaError::Code::openFailed, "no local file");
+                probed->probe = probe(*path);
+            } catch (const MediaError& error) {
+                probed->refusal = MediaOpenRefusal::forMovie(path.value_or(name), error);
+            } catch (const std::exception& error) {
+                probed->refusal = MediaOpenRefusal::forMovie(path.value_or(name), MediaError(MediaError::Code::openFailed, error.what()));
+            }
+        },
         [weakImporter = weak_from_this(), url, presentsError, requiresHeadlessOwnership, protection, probed, done = std::move(done)] {
             if (auto importer = weakImporter.lock())
                 importer->continueVideoImport(url, std::move(*probed), presentsError, requiresHeadlessOwnership, protection, done);
         });
 }
 
-void MediaImporter::continueVideoImport(const Url& url, std::optional<MovieProbe> probe, bool presentsError, bool requiresHeadlessOwnership,
+void MediaImporter::continueVideoImport(const Url& url, Probed probed, bool presentsError, bool requiresHeadlessOwnership,
     std::shared_ptr<ProtectedInput> protection, std::function<void(std::optional<Uuid>)> answer)
 {
     // Every way out ends the protection before it answers.
@@ -203,22 +224,23 @@ void MediaImporter::continueVideoImport(const Url& url, std::optional<MovieProbe
         protection->release();
         answer(session);
     };
-    const auto fail = [&] {
+    const auto fail = [&](const MediaOpenRefusal& refusal) {
+        importLog().notice("Movie import refused", { publicField("reason", refusal.code()) });
         if (presentsError)
-            m_services.errors.showError(Localizer::shared().localizedString("Couldn’t import video"));
+            m_services.errors.showOpenFailure(refusal.alertText());
         done(std::nullopt);
     };
-    if (!probe)
-        return fail();
+    if (probed.refusal)
+        return fail(*probed.refusal);
+    const auto& probe = probed.probe;
     // Time has passed while the movie was read: a recording may have started meanwhile.
     if (!passesImportGate(presentsError, requiresHeadlessOwnership))
         return done(std::nullopt);
     double duration = 0;
     try {
-        duration = importableDuration(*probe);
-    } catch (const MediaImportError& error) {
-        importLog().notice("Movie import refused", { publicField("reason", error.code()) });
-        return fail();
+        duration = importableDuration(probe);
+    } catch (const MediaImportError&) {
+        return fail(MediaOpenRefusal::withoutVideo(url.localFilePath().value_or(url.lastPathComponent())));
     }
 
     // What every way of building the project ends with; the protection lives until then.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/state/importer/MediaOpenRefusal.h"
 #include "app/state/recorders/ImportedInputSidecar.h"
 #include "app/state/recorders/RecordingResultHandler.h"
 #include "app/state/screenshots/ContentType.h"
@@ -40,7 +41,8 @@ public:
         const std::shared_ptr<ScreenshotHistory>& screenshotHistory;
         const std::function<std::optional<ContentType>(const Url&)>& contentType;
         const std::function<std::optional<Url>()>& runMediaImportOpenPanel;
-        const std::function<std::optional<MovieProbe>(const std::filesystem::path&)>& probeMovie;
+        // Throws MediaError with the reason the movie cannot be read.
+        const std::function<MovieProbe(const std::filesystem::path&)>& probeMovie;
         const std::function<void(const std::filesystem::path&, double, std::function<void(std::optional<ImportedInputSidecar>)>)>&
             rebuildInputSidecar;
         const std::function<void(RecordingResultHandler::Input, RecordingResultHandler::Completion)>& makeImportedMovieProject;
@@ -97,7 +99,12 @@ private:
     void importChosenMedia(const Url&, std::function<void(bool opened)> done);
     // Ends the import's preview transition: discarded when an editor opened, restored otherwise.
     void resolveImportTransition(const Uuid& transitionID, bool opened);
-    void continueVideoImport(const Url&, std::optional<MovieProbe>, bool presentsError, bool requiresHeadlessOwnership,
+    // What the probe of a movie gave: its container, or why it is refused.
+    struct Probed {
+        MovieProbe probe;
+        std::optional<MediaOpenRefusal> refusal;
+    };
+    void continueVideoImport(const Url&, Probed, bool presentsError, bool requiresHeadlessOwnership,
         std::shared_ptr<ProtectedInput> protection, std::function<void(std::optional<Uuid>)> done);
 
     Services m_services;

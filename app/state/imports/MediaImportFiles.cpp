@@ -4,6 +4,7 @@
 #include "app/recovery/recordings/TemporaryRecordingStore.h"
 #include "platform/fs/PathResolution.h"
 #include "platform/image/BoundedImageDecoder.h"
+#include "platform/image/ImageDecodeError.h"
 #include "platform/image/ImageThumbnail.h"
 
 #include <QImage>
@@ -29,22 +30,28 @@ std::optional<int> importedImageThumbnailMaxPixelSize(std::int64_t pixelWidth, s
     return std::max(1, static_cast<int>(std::floor(longer * scale)));
 }
 
+std::shared_ptr<const QImage> readEditableImportedImage(const std::filesystem::path& path)
+{
+    if (!ImageThumbnail::isReadableSourceImageFile(path))
+        throw ImageDecodeError(ImageDecodeError::Code::notAPicture);
+    const auto size = BoundedImageDecoder::headerPixelSize(path);
+    const auto maxPixelSize = size ? importedImageThumbnailMaxPixelSize(size->width(), size->height()) : std::nullopt;
+    if (!maxPixelSize)
+        throw ImageDecodeError(ImageDecodeError::Code::damaged);
+    // Decoded straight to the bound: a small file may claim a picture far too large to hold whole.
+    return std::make_shared<const QImage>(BoundedImageDecoder::decodeChecked(path, *maxPixelSize));
+}
+
 std::shared_ptr<const QImage> loadEditableImportedImage(const Url& url)
 {
     const auto path = url.localFilePath();
-    if (!path || !ImageThumbnail::isReadableSourceImageFile(*path))
+    if (!path)
         return nullptr;
-    const auto size = BoundedImageDecoder::headerPixelSize(*path);
-    if (!size)
+    try {
+        return readEditableImportedImage(*path);
+    } catch (const ImageDecodeError&) {
         return nullptr;
-    const auto maxPixelSize = importedImageThumbnailMaxPixelSize(size->width(), size->height());
-    if (!maxPixelSize)
-        return nullptr;
-    // Decoded straight to the bound: a small file may claim a picture far too large to hold whole.
-    auto image = BoundedImageDecoder::decode(*path, *maxPixelSize);
-    if (!image)
-        return nullptr;
-    return std::make_shared<const QImage>(std::move(*image));
+    }
 }
 
 bool isVideoImportURL(const Url& url, const std::function<std::optional<ContentType>(const Url&)>& contentType)

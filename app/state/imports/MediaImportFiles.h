@@ -24,6 +24,8 @@ inline constexpr int importedImageMaximumSide = 8192;
 // The picture decoded straight to that size with its orientation applied; none for a file that is
 // not a readable picture or states no size.
 std::shared_ptr<const QImage> loadEditableImportedImage(const Url&);
+// The same, telling why there is none: ImageDecodeError.
+std::shared_ptr<const QImage> readEditableImportedImage(const std::filesystem::path&);
 
 // Whether the file is a movie to import: never a project package, else by its media type.
 bool isVideoImportURL(const Url&, const std::function<std::optional<ContentType>(const Url&)>& contentType);

@@ -5,7 +5,7 @@
 namespace kestrovane {
 
 // Why a movie could not be imported: it has no video stream that moves, or no usable length. The
-// user is told "Couldn’t import video", never this error's own text.
+// user is told that the file has no video to edit (MediaOpenRefusal), never this error's own text.
 class MediaImportError : public Error {
 public:
     enum class Kind { invalidVideo };

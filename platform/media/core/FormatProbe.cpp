@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
+#include <string_view>
+#include <vector>
 #include <limits>
 
 namespace kestrovane {
@@ -29,14 +32,41 @@ bool headerGivesLength(const AVStream& stream)
 
 namespace {
 
+// The container a demuxer recognises in the file's first bytes by their content alone (the name does
+// not count); none when no demuxer is sure of it.
+const AVInputFormat* recognisedContainer(const std::string& url)
+{
+    constexpr std::string_view filePrefix = "file:";
+    std::ifstream file(url.substr(url.starts_with(filePrefix) ? filePrefix.size() : 0), std::ios::binary);
+    std::vector<unsigned char> bytes(4096 + AVPROBE_PADDING_SIZE, 0);
+    file.read(reinterpret_cast<char*>(bytes.data()), 4096);
+    const auto count = static_cast<int>(file.gcount());
+    if (count <= 0)
+        return nullptr;
+    AVProbeData probe {};
+    probe.filename = "";
+    probe.buf = bytes.data();
+    probe.buf_size = count;
+    int score = 0;
+    const AVInputFormat* format = av_probe_input_format3(&probe, 1, &score);
+    return score > AVPROBE_SCORE_RETRY ? format : nullptr;
+}
+
 // Under the probe's allocation cap, running out of memory means the file asked for more than the cap
-// in one piece: its header declares tables no movie has.
-MediaError probeFailure(const std::string& what, int result)
+// in one piece: its header declares tables no movie has. A file whose container is recognised but
+// does not open is a damaged movie; any other is no movie FFmpeg reads.
+MediaError probeFailure(const std::string& url, const std::string& what, int result)
 {
     if (result == AVERROR(ENOMEM))
         return MediaError(MediaError::Code::damaged,
             what + ": the file declares more than " + std::to_string(ProbeAllocationCap::largestAllocation >> 20) + " MiB of tables",
             std::make_shared<PosixError>(ENOMEM, what));
+    if (result == AVERROR_INVALIDDATA || result == AVERROR_EOF) {
+        if (const AVInputFormat* container = recognisedContainer(url)) {
+            const auto reason = MediaError::fromFFmpeg(MediaError::Code::damaged, what, result);
+            return MediaError(MediaError::Code::damaged, reason.details().at("detail") + " (" + container->name + ")");
+        }
+    }
     return MediaError::fromFFmpeg(MediaError::Code::openFailed, what, result);
 }
 
@@ -53,11 +83,11 @@ FormatContextPointer openProbedInput(AVFormatContext* format, const std::string&
     int result = avformat_open_input(&format, url.c_str(), nullptr, &openOptions);
     av_dict_free(&openOptions);
     if (result < 0)
-        throw probeFailure("media file open", result);
+        throw probeFailure(url, "media file open", result);
     FormatContextPointer owned(format);
     result = avformat_find_stream_info(format, nullptr);
     if (result < 0)
-        throw probeFailure("media stream probe", result);
+        throw probeFailure(url, "media stream probe", result);
     return owned;
 }
 

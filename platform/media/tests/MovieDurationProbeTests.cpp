@@ -62,12 +62,16 @@ TEST(MovieDurationProbe, AnythingButAReadableMovieGivesNone)
         const char* name;
         std::function<std::filesystem::path()> make;
         ProbeInterrupt interrupt;
+        // A file whose container is recognised but does not open is a damaged movie.
+        MediaError::Code code = MediaError::Code::openFailed;
+        const char* message = "The media file couldn’t be opened.";
     };
     const std::vector<Case> cases = {
         { "missing", [&] { return folder / "missing.mov"; }, {} },
         { "empty", [&] { writeBytes(folder / "empty.mov", ""); return folder / "empty.mov"; }, {} },
         { "text", [&] { writeBytes(folder / "notes.mov", "not a movie at all"); return folder / "notes.mov"; }, {} },
-        { "truncated", [&] { writeBytes(folder / "cut.mov", bytes.substr(0, bytes.size() / 3)); return folder / "cut.mov"; }, {} },
+        { "truncated", [&] { writeBytes(folder / "cut.mov", bytes.substr(0, bytes.size() / 3)); return folder / "cut.mov"; }, {},
+            MediaError::Code::damaged, "The media file is damaged." },
         { "folder", [&] { std::filesystem::create_directory(folder / "dir.mov"); return folder / "dir.mov"; }, {} },
         { "named pipe", [&] { ::mkfifo((folder / "pipe.mov").c_str(), 0600); return folder / "pipe.mov"; }, {} },
         { "interrupted", [&] { return movie; }, [] { return true; } },
@@ -76,13 +80,13 @@ TEST(MovieDurationProbe, AnythingButAReadableMovieGivesNone)
         SCOPED_TRACE(testCase.name);
         const auto path = testCase.make();
         EXPECT_EQ(probeMovieDuration(path, testCase.interrupt), std::nullopt);
-        // The reading form says why, as a media file that could not be opened.
+        // The reading form says why.
         try {
             readMovieProbe(path, testCase.interrupt);
             ADD_FAILURE() << "read as a movie";
         } catch (const MediaError& error) {
-            EXPECT_EQ(error.mediaCode(), MediaError::Code::openFailed);
-            EXPECT_EQ(error.message(), "The media file couldn’t be opened.");
+            EXPECT_EQ(error.mediaCode(), testCase.code);
+            EXPECT_EQ(error.message(), testCase.message);
         }
     }
 }

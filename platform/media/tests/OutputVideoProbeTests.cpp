@@ -66,13 +66,16 @@ TEST(OutputVideoProbeTests, AFileThatIsNoMovieFailsWithAMediaError)
     auto garbage = folder / "garbage.mov";
     std::ofstream(garbage) << std::string(4096, '\x5A');
 
-    for (const auto& path : { truncated, garbage, folder / "missing.mov" }) {
+    // A movie cut short is recognised, and damaged; the rest are no movie at all.
+    const std::vector<std::pair<std::filesystem::path, MediaError::Code>> cases {
+        { truncated, MediaError::Code::damaged }, { garbage, MediaError::Code::openFailed }, { folder / "missing.mov", MediaError::Code::openFailed } };
+    for (const auto& [path, code] : cases) {
         SCOPED_TRACE(path.filename().string());
         try {
             probeFirstVideoTrackFormat(path);
             ADD_FAILURE() << "probed a file that is no movie";
         } catch (const MediaError& error) {
-            EXPECT_EQ(error.mediaCode(), MediaError::Code::openFailed);
+            EXPECT_EQ(error.mediaCode(), code);
         }
     }
 }

@@ -191,7 +191,8 @@ TEST(VideoFileFrameSourceTests, ATruncatedClipFailsWithAMediaError)
                 }
             }
         } catch (const MediaError& error) {
-            EXPECT_EQ(error.mediaCode(), MediaError::Code::openFailed);
+            // The container is recognised, so the file is a damaged movie.
+            EXPECT_EQ(error.mediaCode(), MediaError::Code::damaged);
         }
     }
 }

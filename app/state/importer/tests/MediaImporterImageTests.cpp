@@ -149,7 +149,8 @@ TEST_F(ImageImportTest, RefusedImportsOpenNothingAndSayWhyOnlyWhenAsked)
         std::vector<std::string> errors;
     };
     const std::vector<Case> cases {
-        { "not a picture", pictures / "broken.png", [] { }, true, false, { "Couldn’t import image" } },
+        { "not a picture", pictures / "broken.png", [] { }, true, false,
+            { "Couldn’t import image\n“broken.png” isn’t a picture that Kestrovane can read." } },
         { "not a picture, quietly", pictures / "broken.png", [] { }, false, false, {} },
         { "written by an export", picture, [&] {
              exportLease = ExportOutputPathRegistry::shared().withState(

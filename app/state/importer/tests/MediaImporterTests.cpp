@@ -5,8 +5,10 @@
 #include "app/storage/durable/ExportOutputPathRegistry.h"
 #include "platform/media/tests/GeneratedClip.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 
 namespace kestrovane::appStateMediaImportTests {
@@ -111,13 +113,16 @@ TEST_F(MediaImportTest, FilesWithoutAMovingPictureOrALengthOpenNothing)
     struct Case {
         const char* name;
         std::function<std::filesystem::path()> make;
+        std::string sentence;
     };
     const std::vector<Case> cases {
-        { "sound only", [&] { test::writeAudioOnlyClip(movies / "sound.mov", 1); return movies / "sound.mov"; } },
-        { "sound with cover art", [&] { test::writeAudioWithCoverArtClip(movies / "song.m4a", 1); return movies / "song.m4a"; } },
-        { "no length", [&] { test::writeEmptyVideoClip(movies / "empty.mov"); return movies / "empty.mov"; } },
-        { "broken", [&] { std::ofstream(movies / "broken.mov") << "not a movie"; return movies / "broken.mov"; } },
-        { "missing", [&] { return movies / "missing.mov"; } },
+        { "sound only", [&] { test::writeAudioOnlyClip(movies / "sound.mov", 1); return movies / "sound.mov"; }, "“sound.mov” has no video to edit." },
+        { "sound with cover art", [&] { test::writeAudioWithCoverArtClip(movies / "song.m4a", 1); return movies / "song.m4a"; },
+            "“song.m4a” has no video to edit." },
+        { "no length", [&] { test::writeEmptyVideoClip(movies / "empty.mov"); return movies / "empty.mov"; }, "“empty.mov” has no video to edit." },
+        { "broken", [&] { std::ofstream(movies / "broken.mov") << "not a movie"; return movies / "broken.mov"; },
+            "“broken.mov” isn’t a movie that Kestrovane can read." },
+        { "missing", [&] { return movies / "missing.mov"; }, "“missing.mov” is no longer there." },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -125,7 +130,7 @@ TEST_F(MediaImportTest, FilesWithoutAMovingPictureOrALengthOpenNothing)
         const auto answer = import(file);
         ASSERT_TRUE(answer);
         EXPECT_EQ(*answer, std::nullopt);
-        EXPECT_EQ(takeQueuedErrors(), std::vector<std::string> { "Couldn’t import video" });
+        EXPECT_EQ(takeQueuedErrors(), std::vector<std::string> { "Couldn’t import video\n" + testCase.sentence });
         EXPECT_TRUE(editorWindows.shownProjects.empty());
         EXPECT_TRUE(isWritableByAnExport(file));
     }
@@ -321,6 +326,169 @@ TEST_F(MediaImportTest, AProjectPackageIsNeverAMovie)
     EXPECT_TRUE(state->mediaImporter().isVideoImportURL(Url::fileUrl("/p/clip.mov")));
     EXPECT_FALSE(state->mediaImporter().isVideoImportURL(Url::fileUrl("/p/song.m4a")));
     EXPECT_FALSE(state->mediaImporter().isVideoImportURL(Url::fileUrl("/p/unknown")));
+}
+
+}
+
+namespace kestrovane::appStateMediaImportRefusalTests {
+
+using namespace kestrovane;
+
+namespace {
+
+std::string fileBytes(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+void writeBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string bigEndian32(std::uint32_t value)
+{
+    return { static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8), static_cast<char>(value) };
+}
+
+std::uint32_t crc32(std::string_view bytes)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string pngChunk(const std::string& type, const std::string& data)
+{
+    return bigEndian32(static_cast<std::uint32_t>(data.size())) + type + data + bigEndian32(crc32(type + data));
+}
+
+// A PNG whose header declares a picture one pixel wide and 100,000,000 rows high.
+std::string pngDeclaringAHugeHeight()
+{
+    const std::string header = bigEndian32(1) + bigEndian32(100'000'000) + std::string("\x08\x06\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8))
+        + pngChunk("IEND", "");
+}
+
+// A real JPEG of noise, so that its coded data is long.
+std::string jpegOfNoise()
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            image.setPixel(x, y, state | 0xFF000000u);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "JPEG", 90));
+    return bytes.toStdString();
+}
+
+// The JPEG with the size in its frame header set to width × height.
+std::string jpegClaiming(std::string bytes, std::uint16_t width, std::uint16_t height)
+{
+    const auto frame = bytes.find("\xFF\xC0");
+    EXPECT_NE(frame, std::string::npos);
+    bytes[frame + 5] = static_cast<char>(height >> 8);
+    bytes[frame + 6] = static_cast<char>(height & 0xFF);
+    bytes[frame + 7] = static_cast<char>(width >> 8);
+    bytes[frame + 8] = static_cast<char>(width & 0xFF);
+    return bytes;
+}
+
+std::string box(const char* type, const std::string& content)
+{
+    return bigEndian32(static_cast<std::uint32_t>(8 + content.size())) + type + content;
+}
+
+// A movie of a hundred-odd bytes whose chunk table declares 100 million entries.
+std::string movieDeclaringAHugeChunkTable()
+{
+    const std::string chunkOffsets = box("stco", bigEndian32(0) + bigEndian32(100'000'000) + bigEndian32(48));
+    return box("ftyp", std::string("isom") + bigEndian32(512) + "isommp41") + box("moov", box("trak", box("mdia", box("minf", box("stbl", chunkOffsets)))));
+}
+
+struct MediaImportRefusalTest : ::testing::Test, test::AppStateFixture {
+    std::filesystem::path files = folder / "Offered";
+    test::StepLog preview;
+    test::PreviewJournal previewJournal { preview };
+
+    MediaImportRefusalTest()
+    {
+        lease.start([] {}).wait();
+        std::filesystem::create_directories(files);
+        state = AppState::make(environment(previewJournal.hooks()));
+    }
+
+    // Offers the file as a drop does, and waits until its refusal waits to be shown.
+    void offer(const std::filesystem::path& file)
+    {
+        const auto before = state->errors().pendingOpenFailureMessages().size();
+        // A refused picture answers false at once; a movie's refusal comes after its probe.
+        state->mediaImporter().importMediaForEditing(Url::fileUrl(file.string()));
+        executor.runUntil([&] { return state->errors().pendingOpenFailureMessages().size() > before; }, 60);
+        executor.runUntil([&] { return !state->screenshotCaptureSession().screenshotPreviewTransitionID; }, 60);
+    }
+};
+
+}
+
+TEST_F(MediaImportRefusalTest, EachRefusedFileIsNamedWithWhatIsWrongWithIt)
+{
+    const std::string noise = jpegOfNoise();
+    test::writeClip(files / "whole.mov", { .frameTimes = test::evenFrameTimes(1.0, 10), .lastFrameDuration = 0.1 });
+    const std::string movie = fileBytes(files / "whole.mov");
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string bytes;
+        std::string shown;
+    };
+    const std::vector<Case> cases {
+        { "a JPEG cut to a third", "cut.jpg", noise.substr(0, noise.size() / 3),
+            "Couldn’t import image\n“cut.jpg” is incomplete: the file ends before its picture does." },
+        { "a PNG declaring 100,000,000 rows", "tall.png", pngDeclaringAHugeHeight(),
+            "Couldn’t import image\n“tall.png” is too large a picture (1 × 100,000,000 pixels): Kestrovane opens pictures of up to "
+            "1,000,000 pixels on a side and 1,000,000,000 pixels in all." },
+        { "a JPEG declaring 65,500 × 65,500", "huge.jpg", jpegClaiming(noise, 65500, 65500),
+            "Couldn’t import image\n“huge.jpg” is too large a picture (65,500 × 65,500 pixels): Kestrovane opens pictures of up to "
+            "1,000,000 pixels on a side and 1,000,000,000 pixels in all." },
+        { "a text that is no movie", "notes.mov", "These are notes, not a movie.",
+            "Couldn’t import video\n“notes.mov” isn’t a movie that Kestrovane can read." },
+        { "a movie cut to a third", "cut.mov", movie.substr(0, movie.size() / 3), "Couldn’t import video\n“cut.mov” is a damaged movie." },
+        { "a movie declaring a table no movie has", "small.mp4", movieDeclaringAHugeChunkTable(),
+            "Couldn’t import video\n“small.mp4” is a damaged movie." },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        writeBytes(files / testCase.file, testCase.bytes);
+        offer(files / testCase.file);
+        EXPECT_EQ(takeQueuedErrors(), std::vector<std::string> { testCase.shown });
+        EXPECT_TRUE(editorWindows.shownProjects.empty());
+    }
+
+    // Refusals in a row each show: those raised while an alert is up are listed in the next one.
+    offer(files / "cut.jpg");
+    auto first = state->errors().beginErrorPresentation();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->message, cases[0].shown);
+    std::string listed;
+    for (std::size_t index = 1; index < cases.size(); ++index) {
+        offer(files / cases[index].file);
+        listed += (listed.empty() ? "" : "\n\n") + cases[index].shown;
+    }
+    state->errors().completeErrorPresentation(*first);
+    EXPECT_EQ(takeQueuedErrors(), std::vector<std::string> { listed });
 }
 
 }
