@@ -14,10 +14,12 @@
 #include "app/editor/preview/PreviewItemMaking.h"
 #include "app/editor/preview/PreviewStructureSignature.h"
 #include "app/editor/screenshot/EditorScreenshot.h"
+#include "app/state/imports/MediaOpenRefusal.h"
 #include "platform/error/CancellationError.h"
 #include "platform/error/ErrorDescription.h"
 #include "platform/exec/Clock.h"
 #include "platform/log/Log.h"
+#include "platform/media/core/MediaError.h"
 #include "platform/playback/PreviewPlayer.h"
 #include "platform/text/FixedPointText.h"
 
@@ -119,6 +121,7 @@ void applyBuild(const std::shared_ptr<Rebuild>& rebuild, std::optional<MadePrevi
     if (error && !CancellationError::isCancellation(error)) {
         EditorLogs::editor().error("preview rebuild failed: %{private}s", { privateField("error", errorDescription(error)) });
         if (!cancelled) {
+            EditorPreviewCoordinator::showSourceFailure(*editor, error);
             editor->isPlayerReady.set(false);
             editor->isPreviewHostReady.set(false);
             editor->previewCoordinator().scheduleAssetRetry(*editor);
@@ -324,6 +327,21 @@ void EditorPreviewCoordinator::rebuildPreviewItem(EditorViewModel& editor, bool 
     rebuild->buildStart = editor.playback().playbackHostNow();
     makePreviewItem(project, std::move(sourceMedia), editor.previewItemServices(), {}, rebuild->task.stopToken)
         .whenSettled([rebuild](std::optional<MadePreviewItem> made, std::exception_ptr error) { applyBuild(rebuild, std::move(made), error); });
+}
+
+void EditorPreviewCoordinator::showSourceFailure(EditorViewModel& editor, const std::exception_ptr& failure)
+{
+    // A file not there yet is a recording still being put in place: the retry waits for it.
+    const auto path = editor.project->sourceVideoURL.localFilePath();
+    std::error_code ignored;
+    if (!failure || !path || !std::filesystem::exists(*path, ignored))
+        return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const MediaError& error) {
+        editor.previewMediaFailure.set(MediaOpenRefusal::forMovie(*path, error).message());
+    } catch (...) {
+    }
 }
 
 void EditorPreviewCoordinator::scheduleAssetRetry(EditorViewModel& editor)

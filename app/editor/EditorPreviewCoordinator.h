@@ -52,6 +52,10 @@ public:
     void scheduleAssetRetry(EditorViewModel&);
     // An item of the source became ready: its failures no longer count.
     void noteItemReady();
+    // The source movie failed to open or to play: the editor says why where its preview would be,
+    // until an item of it becomes ready. Failures that name no reason of the file (a stopped build)
+    // leave the preview waiting.
+    static void showSourceFailure(EditorViewModel&, const std::exception_ptr&);
 
     // A built item becomes the one the player shows: the preview host is ready, the item's structure is
     // the one in the player, the generation goes up and the render revision starts again from 0.

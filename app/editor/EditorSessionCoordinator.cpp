@@ -132,6 +132,7 @@ void EditorSessionCoordinator::handleStatus(EditorViewModel& editor, const std::
         return;
     case PreviewPlayerItem::Status::readyToPlay: {
         editor.isPlayerReady.set(true);
+        editor.previewMediaFailure.set(std::nullopt);
         if (*editor.isPreviewHostReady)
             editor.hasCompletedInitialPreviewBootstrap.set(true);
         editor.backgroundTaskStore().cancel(EditorTaskStore::Slot::assetRetry);
@@ -145,6 +146,8 @@ void EditorSessionCoordinator::handleStatus(EditorViewModel& editor, const std::
     case PreviewPlayerItem::Status::failed: {
         const auto error = editor.playback().player() ? editor.playback().player()->error(item) : std::nullopt;
         EditorLogs::editor().error("Player item failed: %s", { privateField("error", error ? error->message() : std::string("unknown")) });
+        if (error)
+            EditorPreviewCoordinator::showSourceFailure(editor, std::make_exception_ptr(*error));
         editor.previewCoordinator().scheduleAssetRetry(editor);
         return;
     }

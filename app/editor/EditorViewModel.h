@@ -100,6 +100,9 @@ public:
     PublishedProperty<bool> isPlayerReady { m_objectWillChange, false };
     PublishedProperty<bool> isPreviewHostReady { m_objectWillChange, false };
     PublishedProperty<bool> hasCompletedInitialPreviewBootstrap { m_objectWillChange, false };
+    // Why the source movie cannot be shown, in one sentence that names it ("“clip.mov” is a damaged
+    // movie."); shown where the loading preview would wait. None while it loads or plays.
+    PublishedProperty<std::optional<std::string>> previewMediaFailure { m_objectWillChange };
     PublishedProperty<std::optional<double>> sourceAspectRatio { m_objectWillChange };
     PublishedProperty<bool> hasAudioTrack { m_objectWillChange, false };
 

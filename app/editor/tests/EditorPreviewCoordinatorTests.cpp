@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <fstream>
 #include <limits>
 
 namespace editorPreviewCoordinatorTests {
@@ -245,6 +247,8 @@ TEST(EditorPreviewCoordinator, ASourceWithoutItsVideoYetIsRetriedUntilItHasIt)
     ASSERT_TRUE(rig.waitFor([&] { return rig->backgroundTaskStore().holdsTask(Slot::assetRetry); }));
     EXPECT_EQ(log.count("Player item failed: "), 1u);
     EXPECT_FALSE(*rig->isPlayerReady);
+    // A file not there yet is waited for, not refused.
+    EXPECT_EQ(*rig->previewMediaFailure, std::nullopt);
 
     rig.advance(1);
     rig.advance(1);
@@ -260,6 +264,43 @@ TEST(EditorPreviewCoordinator, ASourceWithoutItsVideoYetIsRetriedUntilItHasIt)
     EXPECT_TRUE(*rig->sourceImage) << "its first picture";
     ASSERT_TRUE(rig.waitFor([&] { return *rig->isPlayerReady; }));
     EXPECT_FALSE(rig->backgroundTaskStore().holdsTask(Slot::assetRetry));
+}
+
+TEST(EditorPreviewCoordinator, AMovieThatCannotBeShownSaysWhyUntilAnItemOfItIsReady)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> write;
+        std::string told;
+    };
+    const std::vector<Case> cases {
+        { "a movie cut short", [](const std::filesystem::path& file) {
+             writePlainPictureClip(file, PlaybackRig::clipSeconds);
+             std::filesystem::resize_file(file, std::filesystem::file_size(file) / 3);
+         }, "“clip.mov” is a damaged movie." },
+        { "a text named as a movie", [](const std::filesystem::path& file) { std::ofstream(file) << "not a movie"; },
+            "“clip.mov” isn’t a movie that Kestrovane can read." },
+        { "a movie whose pictures no decoder here reads", writeUndecodableVideoClip,
+            "“clip.mov” is in a video format that Kestrovane doesn’t support." },
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        PlaybackRig rig(PlaybackRig::Options { .writesSource = false });
+        testCase.write(rig.folder / "clip.mov");
+        rig->previewCoordinator().rebuildPreviewItem(*rig, false, std::nullopt);
+        rig.runBackground();
+        ASSERT_TRUE(rig.waitFor([&] { return rig->previewMediaFailure->has_value(); }));
+        EXPECT_EQ(*rig->previewMediaFailure, testCase.told);
+        EXPECT_TRUE(rig->isPreviewMediaLoading()) << "shown where the preview waits";
+
+        // Mended, the movie plays and the sentence goes.
+        writePlainPictureClip(rig.folder / "clip.mov", PlaybackRig::clipSeconds);
+        rig->previewCoordinator().rebuildPreviewItem(*rig, false, std::nullopt);
+        rig.runBackground();
+        rig.settle();
+        ASSERT_TRUE(rig.waitFor([&] { return *rig->isPlayerReady; }));
+        EXPECT_EQ(*rig->previewMediaFailure, std::nullopt);
+    }
 }
 
 TEST(EditorPreviewCoordinator, ARetryEndsWithinItsBudgetOrWhenTheSourceChanges)

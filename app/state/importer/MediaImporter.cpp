@@ -1,7 +1,7 @@
 #include "app/state/importer/MediaImporter.h"
 
 #include "app/state/errors/AppErrorQueue.h"
-#include "app/state/importer/MediaOpenRefusal.h"
+#include "app/state/imports/MediaOpenRefusal.h"
 #include "app/state/imports/MediaImportFiles.h"
 #include "app/state/screenshots/MediaImportError.h"
 #include "app/state/screenshots/ProtectedInput.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/state/importer/MediaOpenRefusal.h"
+#include "app/state/imports/MediaOpenRefusal.h"
 #include "app/state/recorders/ImportedInputSidecar.h"
 #include "app/state/recorders/RecordingResultHandler.h"
 #include "app/state/screenshots/ContentType.h"

@@ -15,6 +15,8 @@ extern "C" {
 
 namespace kestrovane {
 
+class MediaError;
+
 struct FormatContextCloser {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
 };
@@ -44,13 +46,17 @@ using PacketPointer = std::unique_ptr<AVPacket, PacketFreer>;
 using CodecContextPointer = std::unique_ptr<AVCodecContext, CodecContextFreer>;
 using ResamplerPointer = std::unique_ptr<SwrContext, ResamplerFreer>;
 
-// Opens a local file for reading and probes its streams; nothing but the file itself is read. Throws
-// MediaError (openFailed). With an interrupt, FFmpeg asks it between reads and gives up (openFailed)
+// Opens a local file for reading and probes its streams, under the probe's allocation cap
+// (ProbeAllocationCap); nothing but the file itself is read. Throws MediaError: openFailed, or damaged
+// for a container that is recognised and does not open or declares more than the cap allows. With an interrupt, FFmpeg asks it between reads and gives up (openFailed)
 // once it answers non-zero; the interrupt stays with the context for later reads.
 FormatContextPointer openLocalMediaFile(const std::string& path, const AVIOInterruptCB* interrupt = nullptr);
 // The same over a reader of the caller's own for the file at `path`; the reader is not the
-// context's: the caller keeps it until the context is closed. Throws MediaError (openFailed).
+// context's: the caller keeps it until the context is closed. Throws MediaError as above.
 FormatContextPointer openLocalMediaInput(AVIOContext& input, const std::string& path, const AVIOInterruptCB& interrupt);
+// The MediaError for FFmpeg's `result` of opening the file at `url` ("file:" and a path, or a path)
+// while doing `what`, as the opens above throw it.
+MediaError mediaOpenFailure(const std::string& url, const std::string& what, int result);
 
 // FFmpeg's text for one of its error codes.
 inline std::string ffmpegErrorText(int code)

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string_view>
 #include <vector>
 #include <limits>
@@ -32,30 +34,40 @@ bool headerGivesLength(const AVStream& stream)
 
 namespace {
 
-// The container a demuxer recognises in the file's first bytes by their content alone (the name does
-// not count); none when no demuxer is sure of it.
+// The container a demuxer recognises in the first bytes of the regular file at `url` by their content
+// alone (the name does not count); none when no demuxer is sure of it, or the file is no regular file
+// (a pipe's bytes are read once, by the open itself).
 const AVInputFormat* recognisedContainer(const std::string& url)
 {
     constexpr std::string_view filePrefix = "file:";
-    std::ifstream file(url.substr(url.starts_with(filePrefix) ? filePrefix.size() : 0), std::ios::binary);
-    std::vector<unsigned char> bytes(4096 + AVPROBE_PADDING_SIZE, 0);
-    file.read(reinterpret_cast<char*>(bytes.data()), 4096);
-    const auto count = static_cast<int>(file.gcount());
+    const std::string path = url.substr(url.starts_with(filePrefix) ? filePrefix.size() : 0);
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0)
+        return nullptr;
+    constexpr std::size_t probedBytes = 4096;
+    std::vector<unsigned char> bytes(probedBytes + AVPROBE_PADDING_SIZE, 0);
+    struct stat status {};
+    ssize_t count = -1;
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
+        count = ::pread(descriptor, bytes.data(), probedBytes, 0);
+    ::close(descriptor);
     if (count <= 0)
         return nullptr;
     AVProbeData probe {};
     probe.filename = "";
     probe.buf = bytes.data();
-    probe.buf_size = count;
+    probe.buf_size = static_cast<int>(count);
     int score = 0;
     const AVInputFormat* format = av_probe_input_format3(&probe, 1, &score);
     return score > AVPROBE_SCORE_RETRY ? format : nullptr;
 }
 
+}
+
 // Under the probe's allocation cap, running out of memory means the file asked for more than the cap
 // in one piece: its header declares tables no movie has. A file whose container is recognised but
 // does not open is a damaged movie; any other is no movie FFmpeg reads.
-MediaError probeFailure(const std::string& url, const std::string& what, int result)
+MediaError mediaOpenFailure(const std::string& url, const std::string& what, int result)
 {
     if (result == AVERROR(ENOMEM))
         return MediaError(MediaError::Code::damaged,
@@ -70,6 +82,8 @@ MediaError probeFailure(const std::string& url, const std::string& what, int res
     return MediaError::fromFFmpeg(MediaError::Code::openFailed, what, result);
 }
 
+namespace {
+
 // Opens `url` into `format` (allocated by FFmpeg when null) and probes its streams. Nested names a
 // demuxer may open (a playlist's entries) can only be local files.
 FormatContextPointer openProbedInput(AVFormatContext* format, const std::string& url)
@@ -83,11 +97,11 @@ FormatContextPointer openProbedInput(AVFormatContext* format, const std::string&
     int result = avformat_open_input(&format, url.c_str(), nullptr, &openOptions);
     av_dict_free(&openOptions);
     if (result < 0)
-        throw probeFailure(url, "media file open", result);
+        throw mediaOpenFailure(url, "media file open", result);
     FormatContextPointer owned(format);
     result = avformat_find_stream_info(format, nullptr);
     if (result < 0)
-        throw probeFailure(url, "media stream probe", result);
+        throw mediaOpenFailure(url, "media stream probe", result);
     return owned;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/media/core/FFmpegHandles.h"
 #include "platform/media/core/FormatProbe.h"
 #include "platform/media/core/MediaError.h"
+#include "platform/media/core/ProbeAllocationCap.h"
 #include "platform/media/core/RgbaPicture.h"
 #include "platform/media/core/StoppableFileInput.h"
 #include "platform/media/readers/VideoFileFrameSource.h"
@@ -31,8 +32,9 @@ int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 
 }
 
-FormatContextPointer openImportedFormat(StoppableFileInput& input, const std::stop_token& stop)
+FormatContextPointer openImportedFormat(StoppableFileInput& input, const std::stop_token& stop, int* failure)
 {
+    ProbeAllocationCap cap;
     AVFormatContext* format = avformat_alloc_context();
     if (!format)
         return nullptr;
@@ -46,11 +48,17 @@ FormatContextPointer openImportedFormat(StoppableFileInput& input, const std::st
     // On failure FFmpeg frees the context, never a reader of our own.
     int result = avformat_open_input(&format, nullptr, nullptr, &options);
     av_dict_free(&options);
+    const auto failed = [&](int code) {
+        if (failure)
+            *failure = input.stopRequested() || stop.stop_requested() ? 0 : code;
+        return nullptr;
+    };
     if (result < 0)
-        return nullptr;
+        return failed(result);
     FormatContextPointer owned(format);
-    if (avformat_find_stream_info(format, nullptr) < 0 || input.stopRequested() || stop.stop_requested())
-        return nullptr;
+    result = avformat_find_stream_info(format, nullptr);
+    if (result < 0 || input.stopRequested() || stop.stop_requested())
+        return failed(result);
     return owned;
 }
 
@@ -60,7 +68,10 @@ OpenedSourceMedia openSourceMediaForDecoding(const std::string& path)
     opened.input = StoppableFileInput::open(path);
     if (!opened.input->isRegularFile())
         throw MediaError(MediaError::Code::openFailed, "not a regular file");
-    opened.format = openImportedFormat(*opened.input, {});
+    int failure = 0;
+    opened.format = openImportedFormat(*opened.input, {}, &failure);
+    if (!opened.format && failure < 0)
+        throw mediaOpenFailure(path, "media file open", failure);
     if (!opened.format)
         throw MediaError(MediaError::Code::openFailed, "not a movie of the imported kinds");
     return opened;

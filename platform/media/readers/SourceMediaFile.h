@@ -70,8 +70,9 @@ private:
 };
 
 // Opens and probes the reader's file, a regular file, with the imported demuxers only and every
-// nested open refused; none on any failure and when a stop ends the open.
-FormatContextPointer openImportedFormat(StoppableFileInput&, const std::stop_token&);
+// nested open refused, under the probe's allocation cap; none on any failure and when a stop ends the
+// open. FFmpeg's result of a failed open goes to `failure` when given (0 for a stop).
+FormatContextPointer openImportedFormat(StoppableFileInput&, const std::stop_token&, int* failure = nullptr);
 
 // A source movie opened for decoding: the reader, and the demuxer reading through it (declared after
 // it, so closed first).

@@ -27,6 +27,7 @@
 #include "platform/exec/WorkerPool.h"
 #include "platform/text/Localizer.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -114,6 +115,13 @@ PreviewCanvas::PreviewCanvas(std::shared_ptr<EditorViewModel> viewModel, QWidget
     m_videoHost = new VideoPreviewHostView(m_viewModel, this);
     m_loadingOverlay = new VideoPreviewLoadingOverlay(this);
     m_spinner = new DSSpinner(loadingSpinnerDiameter, QColor(255, 255, 255, 210), m_loadingOverlay);
+    m_mediaFailure = new QLabel(m_loadingOverlay);
+    m_mediaFailure->setObjectName("editorPreview_mediaFailure");
+    m_mediaFailure->setTextFormat(Qt::PlainText);
+    m_mediaFailure->setWordWrap(true);
+    m_mediaFailure->setAlignment(Qt::AlignCenter);
+    m_mediaFailure->setStyleSheet("color: rgba(255, 255, 255, 230);");
+    m_mediaFailure->hide();
     m_annotationCanvas = new AnnotationCanvasView(m_viewModel, {}, this);
     // Dragging the picture inside a device frame wins over the annotation canvas where it starts.
     m_annotationCanvas->setYieldsPress([this](Point at) {
@@ -274,6 +282,12 @@ void PreviewCanvas::updateChildren()
     // Pointer input reaches the video branch only while the crop tool is off.
     m_videoHost->setAttribute(Qt::WA_TransparentForMouseEvents, crop);
     m_loadingOverlay->setVisible(shouldShowVideoPreviewLoadingOverlay());
+    // A movie that cannot be shown says why instead of waiting without end.
+    const auto& failure = *m_viewModel->previewMediaFailure;
+    m_spinner->setVisible(!failure);
+    m_mediaFailure->setVisible(failure.has_value());
+    if (failure && m_mediaFailure->text().toStdString() != *failure)
+        m_mediaFailure->setText(QString::fromStdString(*failure));
 
     if (isVideo) {
         // The crop tool crops a video through the annotation canvas, over the uncropped picture.
@@ -346,6 +360,8 @@ void PreviewCanvas::placeChildren()
     }
     const QSize spinner = m_spinner->sizeHint();
     m_spinner->setGeometry((canvas.width() - spinner.width()) / 2, (canvas.height() - spinner.height()) / 2, spinner.width(), spinner.height());
+    constexpr int failureInset = 24;
+    m_mediaFailure->setGeometry(QRect(QPoint(0, 0), canvas.size()).adjusted(failureInset, failureInset, -failureInset, -failureInset));
     m_screenshotPreview->place(m_presented.canvasRect);
     m_annotationCanvas->raise();
     m_offsetElement->raise();

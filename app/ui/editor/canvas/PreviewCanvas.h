@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class QLabel;
 class QPainterPath;
 class QVariantAnimation;
 
@@ -154,6 +155,8 @@ private:
     VideoPreviewHostView* m_videoHost = nullptr;
     QWidget* m_loadingOverlay = nullptr;
     DSSpinner* m_spinner = nullptr;
+    // Why the movie cannot be shown, in place of the spinner.
+    QLabel* m_mediaFailure = nullptr;
     AnnotationCanvasView* m_annotationCanvas = nullptr;
     VideoAnnotationCanvas* m_videoAnnotationCanvas = nullptr;
     std::vector<Connection> m_connections;

@@ -9,6 +9,7 @@
 #include "app/ui/editor/annotation-canvas/AnnotationCanvasView.h"
 #include "app/ui/editor/annotation-canvas/VideoAnnotationCanvas.h"
 #include "app/ui/editor/preview/VideoPreviewHostView.h"
+#include "app/ui/kit/DesignSystem/Components/DSSpinner.h"
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/DSShadowCache.h"
 #include "platform/media/tests/GeneratedClip.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -242,6 +244,20 @@ TEST_F(PreviewCanvasTest, theVideoHostReceivesTheConfigurationOfEachUpdate)
     ASSERT_TRUE(editor->isPreviewMediaLoading());
     EXPECT_TRUE(child(*canvas, "editorPreview_loadingOverlay").isVisible());
     saveScreenshot(*canvas, "preview-canvas-video-loading.png");
+    EXPECT_TRUE(child(*canvas, "editorPreview_loadingOverlay").findChild<DSSpinner*>()->isVisible());
+    EXPECT_FALSE(child(*canvas, "editorPreview_mediaFailure").isVisible());
+    // A movie that cannot be shown says why in place of the spinner, as plain text.
+    editor->previewMediaFailure.set("“<b>clip</b>.mov” is a damaged movie.");
+    settle();
+    auto& failure = child<QLabel>(*canvas, "editorPreview_mediaFailure");
+    EXPECT_TRUE(failure.isVisible());
+    EXPECT_EQ(failure.text().toStdString(), "“<b>clip</b>.mov” is a damaged movie.");
+    EXPECT_EQ(failure.textFormat(), Qt::PlainText);
+    EXPECT_FALSE(child(*canvas, "editorPreview_loadingOverlay").findChild<DSSpinner*>()->isVisible());
+    saveScreenshot(*canvas, "preview-canvas-video-failure.png");
+    editor->previewMediaFailure.set(std::nullopt);
+    settle();
+    EXPECT_FALSE(failure.isVisible());
     editor->hasCompletedInitialPreviewBootstrap.set(true);
     settle();
     EXPECT_FALSE(child(*canvas, "editorPreview_loadingOverlay").isVisible());

@@ -1,4 +1,4 @@
-#include "app/state/importer/MediaOpenRefusal.h"
+#include "app/state/imports/MediaOpenRefusal.h"
 
 #include "app/state/imports/MediaImportFiles.h"
 #include "platform/image/ImageDecodeError.h"
@@ -63,6 +63,7 @@ MediaOpenRefusal MediaOpenRefusal::forMovie(const std::filesystem::path& file, c
         return { Kind::video, Reason::missing, sentence("“%@” is no longer there.", { name }) };
     switch (error.mediaCode()) {
     case MediaError::Code::damaged:
+    case MediaError::Code::decodeFailed:
         return { Kind::video, Reason::damaged, sentence("“%@” is a damaged movie.", { name }) };
     case MediaError::Code::unsupportedCodec:
         return { Kind::video, Reason::unsupportedFormat, sentence("“%@” is in a video format that Kestrovane doesn’t support.", { name }) };
