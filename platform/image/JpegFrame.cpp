@@ -23,6 +23,40 @@ bool isStartOfFrame(unsigned char marker)
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+struct Segment {
+    unsigned char marker = 0;
+    // Where its marker is, and the length its header gives (which counts the length's own two bytes).
+    std::uint64_t offset = 0;
+    unsigned length = 0;
+};
+
+// The first segment after the start of the image whose marker `matches`, among the first `limit`;
+// none for a file that is no JPEG or whose markers end or break before it.
+std::optional<Segment> findSegment(int descriptor, bool (*matches)(unsigned char marker), int limit)
+{
+    std::array<unsigned char, 2> start {};
+    if (!readAt(descriptor, 0, start.data(), start.size()) || start[0] != 0xFF || start[1] != 0xD8)
+        return std::nullopt;
+    std::uint64_t offset = 2;
+    for (int segment = 0; segment < limit; ++segment) {
+        std::array<unsigned char, 4> header {};
+        if (!readAt(descriptor, offset, header.data(), header.size()) || header[0] != 0xFF)
+            return std::nullopt;
+        // Fill bytes: any number of 0xFF may come before a marker.
+        if (header[1] == 0xFF) {
+            ++offset;
+            continue;
+        }
+        const unsigned length = (unsigned { header[2] } << 8) | header[3];
+        if (length < 2)
+            return std::nullopt;
+        if (matches(header[1]))
+            return Segment { header[1], offset, length };
+        offset += 2 + length;
+    }
+    return std::nullopt;
+}
+
 // Precision (1 byte), height (2), width (2), the component count (1), then per component its id (1),
 // sampling factors (1: horizontal high, vertical low) and table (1).
 std::optional<JpegFrame> frameAt(int descriptor, std::uint64_t offset, bool arithmeticCoding)
@@ -59,65 +93,23 @@ std::optional<JpegFrame> frameAt(int descriptor, std::uint64_t offset, bool arit
 
 std::optional<JpegFrame> JpegFrame::read(int descriptor)
 {
-    std::array<unsigned char, 2> start {};
-    if (!readAt(descriptor, 0, start.data(), start.size()) || start[0] != 0xFF || start[1] != 0xD8)
+    const auto frame = findSegment(descriptor, isStartOfFrame, maximumSegmentsBeforeFrame);
+    if (!frame)
         return std::nullopt;
-    std::uint64_t offset = 2;
-    for (int segment = 0; segment < maximumSegmentsBeforeFrame; ++segment) {
-        std::array<unsigned char, 4> header {};
-        if (!readAt(descriptor, offset, header.data(), header.size()) || header[0] != 0xFF)
-            return std::nullopt;
-        // Fill bytes: any number of 0xFF may come before a marker.
-        if (header[1] == 0xFF) {
-            ++offset;
-            continue;
-        }
-        const unsigned length = (unsigned { header[2] } << 8) | header[3];
-        if (length < 2)
-            return std::nullopt;
-        if (isStartOfFrame(header[1]))
-            return frameAt(descriptor, offset + 4, header[1] >= 0xC9);
-        offset += 2 + length;
-    }
-    return std::nullopt;
-}
-
-namespace {
-
-// Where the coded data of the first scan begins; none when the markers end before it.
-std::optional<std::uint64_t> firstScanData(int descriptor)
-{
-    std::uint64_t offset = 2;
-    for (int segment = 0; segment < 2 * maximumSegmentsBeforeFrame; ++segment) {
-        std::array<unsigned char, 4> header {};
-        if (!readAt(descriptor, offset, header.data(), header.size()) || header[0] != 0xFF)
-            return std::nullopt;
-        if (header[1] == 0xFF) {
-            ++offset;
-            continue;
-        }
-        const unsigned length = (unsigned { header[2] } << 8) | header[3];
-        if (length < 2)
-            return std::nullopt;
-        offset += 2 + length;
-        constexpr unsigned char startOfScan = 0xDA;
-        if (header[1] == startOfScan)
-            return offset;
-    }
-    return std::nullopt;
-}
-
+    return frameAt(descriptor, frame->offset + 4, frame->marker >= 0xC9);
 }
 
 bool JpegFrame::holdsItsEnd(int descriptor)
 {
-    auto offset = firstScanData(descriptor);
-    if (!offset)
+    // The first scan's coded data follows its header; a thumbnail's segments all come before it.
+    const auto scan = findSegment(descriptor, [](unsigned char marker) { return marker == 0xDA; }, 2 * maximumSegmentsBeforeFrame);
+    if (!scan)
         return false;
+    std::uint64_t offset = scan->offset + 2 + scan->length;
     std::array<unsigned char, 64 * 1024> chunk {};
     bool afterMarkerByte = false;
     for (;;) {
-        const ssize_t count = ::pread(descriptor, chunk.data(), chunk.size(), static_cast<off_t>(*offset));
+        const ssize_t count = ::pread(descriptor, chunk.data(), chunk.size(), static_cast<off_t>(offset));
         if (count <= 0)
             return false;
         for (ssize_t index = 0; index < count; ++index) {
@@ -125,7 +117,7 @@ bool JpegFrame::holdsItsEnd(int descriptor)
                 return true;
             afterMarkerByte = chunk[static_cast<std::size_t>(index)] == 0xFF;
         }
-        *offset += static_cast<std::uint64_t>(count);
+        offset += static_cast<std::uint64_t>(count);
     }
 }
 

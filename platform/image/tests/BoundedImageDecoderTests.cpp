@@ -1,10 +1,12 @@
 #include "platform/image/BoundedImageDecoder.h"
+#include "platform/image/ImageDecodeError.h"
 #include "platform/image/ImageThumbnail.h"
 #include "tests/support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QImageWriter>
 
 #include <cstdio>
 #include <fstream>
@@ -386,6 +388,102 @@ TEST(BoundedImageDecoderTests, EveryRealJpegHoldsTheDataItsFrameClaims)
         EXPECT_EQ(decoded->size(), BoundedImageDecoder::boundedSize(entry.size, 256));
         EXPECT_EQ(qRed(decoded->pixel(decoded->width() / 2, decoded->height() / 2)), 255) << "white, not a grey fill";
     }
+}
+
+namespace {
+
+std::string jpegBytes(const QImage& picture, bool progressive)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    writer.setQuality(90);
+    EXPECT_TRUE(writer.write(picture));
+    return bytes.toStdString();
+}
+
+QImage noise(QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    std::uint32_t state = 7;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            picture.setPixel(x, y, state | 0xFF000000u);
+        }
+    }
+    return picture;
+}
+
+std::optional<ImageDecodeError> decodeError(const std::filesystem::path& file)
+{
+    try {
+        BoundedImageDecoder::decodeChecked(file, 512);
+    } catch (const ImageDecodeError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+}
+
+TEST(BoundedImageDecoderTests, ARefusedPictureSaysWhyWithTheSizeItClaims)
+{
+    using boundedImageDecoderTests::writeBytes;
+    using boundedImageDecoderTests::writePng;
+    test::TemporaryDirectory folder;
+    const std::string baseline = jpegBytes(noise({ 320, 240 }), false);
+    const std::string progressive = jpegBytes(noise({ 320, 240 }), true);
+    std::string claimed = baseline;
+    const auto frame = claimed.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    for (const std::size_t at : { frame + 5, frame + 7 })
+        claimed[at] = char(0xFF), claimed[at + 1] = char(0xDC);
+    writeBytes(folder / "whole.jpg", baseline);
+    writeBytes(folder / "progressive.jpg", progressive);
+    writeBytes(folder / "cut.jpg", baseline.substr(0, baseline.size() / 3));
+    writeBytes(folder / "cut-progressive.jpg", progressive.substr(0, progressive.size() * 2 / 3));
+    writeBytes(folder / "claim.jpg", claimed);
+    writeBytes(folder / "text.jpg", "not a picture at all");
+    // A PNG header of 1 x 100,000,000 pixels, beyond the PNG library's own limit on rows.
+    writePng(folder / "small.png", 1, 1, [](int, unsigned char* row) { row[0] = row[1] = row[2] = row[3] = 255; });
+    std::string tall;
+    {
+        std::ifstream in(folder / "small.png", std::ios::binary);
+        tall.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    tall[20] = char(0x05), tall[21] = char(0xF5), tall[22] = char(0xE1), tall[23] = 0x00;
+    writeBytes(folder / "tall.png", tall);
+
+    using Code = ImageDecodeError::Code;
+    struct Case {
+        const char* name;
+        std::optional<Code> code;
+        QSize claimed;
+    };
+    const std::vector<Case> cases = {
+        { "whole.jpg", std::nullopt, {} },
+        { "progressive.jpg", std::nullopt, {} },
+        { "cut.jpg", Code::incomplete, { 320, 240 } },
+        { "cut-progressive.jpg", Code::incomplete, { 320, 240 } },
+        { "claim.jpg", Code::tooLarge, { 65500, 65500 } },
+        { "tall.png", Code::tooLarge, { 1, 100'000'000 } },
+        { "text.jpg", Code::notAPicture, {} },
+        { "missing.jpg", Code::notAPicture, {} },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const auto error = decodeError(folder / entry.name);
+        ASSERT_EQ(error.has_value(), entry.code.has_value()) << (error ? error->what() : "decoded");
+        if (!error)
+            continue;
+        EXPECT_EQ(error->imageCode(), *entry.code);
+        EXPECT_EQ(error->claimedSize(), entry.claimed);
+        EXPECT_FALSE(BoundedImageDecoder::decode(folder / entry.name, 512));
+    }
+    EXPECT_EQ(BoundedImageDecoder::headerPixelSize(folder / "tall.png"), QSize(1, 100'000'000));
 }
 
 }

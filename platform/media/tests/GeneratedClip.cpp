@@ -359,4 +359,25 @@ void fillRectangle(RgbaPicture& picture, int x, int y, int width, int height, in
     }
 }
 
+namespace {
+
+std::string bigEndian32(std::uint32_t value)
+{
+    return { static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8), static_cast<char>(value) };
+}
+
+std::string box(const char* type, const std::string& content)
+{
+    return bigEndian32(static_cast<std::uint32_t>(8 + content.size())) + type + content;
+}
+
+}
+
+void writeMovieDeclaringAHugeChunkTable(const std::filesystem::path& path)
+{
+    const std::string chunkOffsets = box("stco", bigEndian32(0) + bigEndian32(100'000'000) + bigEndian32(48));
+    const std::string track = box("trak", box("mdia", box("minf", box("stbl", chunkOffsets))));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << box("ftyp", std::string("isom") + bigEndian32(512) + "isommp41") + box("moov", track);
+}
+
 }

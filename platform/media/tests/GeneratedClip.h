@@ -102,6 +102,10 @@ void writeDeviceStyleClip(const std::filesystem::path&, const DeviceStyleClip&);
 // write but has no decoder for.
 void writeUndecodableVideoClip(const std::filesystem::path&);
 
+// An MP4 file of a hundred-odd bytes whose chunk offset table declares 100 million entries: 800 MB
+// that the demuxer would allocate before it finds that none of them is there.
+void writeMovieDeclaringAHugeChunkTable(const std::filesystem::path&);
+
 // A Matroska file as a live stream writes it, through a pipe: plain grey pictures, 16 × 8 at ten a
 // second, and a header that names no duration, so a reader learns the length only by reading it through.
 void writeLiveStreamClip(const std::filesystem::path&, double seconds);

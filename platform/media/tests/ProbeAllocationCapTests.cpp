@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -30,25 +29,6 @@ bool allocates(std::size_t size)
     void* block = av_malloc(size);
     av_free(block);
     return block != nullptr;
-}
-
-std::string bigEndian32(std::uint32_t value)
-{
-    return { static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8), static_cast<char>(value) };
-}
-
-std::string box(const char* type, const std::string& content)
-{
-    return bigEndian32(static_cast<std::uint32_t>(8 + content.size())) + type + content;
-}
-
-// A movie of a hundred-odd bytes whose chunk offset table declares 100 million entries: 800 MB the
-// demuxer would allocate before it finds that none of them is there.
-std::string movieDeclaringAHugeChunkTable()
-{
-    const std::string chunkOffsets = box("stco", bigEndian32(0) + bigEndian32(100'000'000) + bigEndian32(48));
-    const std::string track = box("trak", box("mdia", box("minf", box("stbl", chunkOffsets))));
-    return box("ftyp", std::string("isom") + bigEndian32(512) + "isommp41") + box("moov", track);
 }
 
 std::optional<MediaError> probeError(const std::filesystem::path& path)
@@ -83,9 +63,7 @@ TEST(ProbeAllocationCap, AMovieDeclaringTablesNoMovieHasIsRefusedAsDamaged)
 {
     test::TemporaryDirectory folder;
     const auto hostile = folder / "small.mp4";
-    {
-        std::ofstream(hostile, std::ios::binary) << movieDeclaringAHugeChunkTable();
-    }
+    test::writeMovieDeclaringAHugeChunkTable(hostile);
     ASSERT_LT(std::filesystem::file_size(hostile), 200u);
 
     const auto error = probeError(hostile);

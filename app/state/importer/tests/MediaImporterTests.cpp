@@ -406,18 +406,6 @@ std::string jpegClaiming(std::string bytes, std::uint16_t width, std::uint16_t h
     return bytes;
 }
 
-std::string box(const char* type, const std::string& content)
-{
-    return bigEndian32(static_cast<std::uint32_t>(8 + content.size())) + type + content;
-}
-
-// A movie of a hundred-odd bytes whose chunk table declares 100 million entries.
-std::string movieDeclaringAHugeChunkTable()
-{
-    const std::string chunkOffsets = box("stco", bigEndian32(0) + bigEndian32(100'000'000) + bigEndian32(48));
-    return box("ftyp", std::string("isom") + bigEndian32(512) + "isommp41") + box("moov", box("trak", box("mdia", box("minf", box("stbl", chunkOffsets)))));
-}
-
 struct MediaImportRefusalTest : ::testing::Test, test::AppStateFixture {
     std::filesystem::path files = folder / "Offered";
     test::StepLog preview;
@@ -466,7 +454,10 @@ TEST_F(MediaImportRefusalTest, EachRefusedFileIsNamedWithWhatIsWrongWithIt)
         { "a text that is no movie", "notes.mov", "These are notes, not a movie.",
             "Couldn’t import video\n“notes.mov” isn’t a movie that Kestrovane can read." },
         { "a movie cut to a third", "cut.mov", movie.substr(0, movie.size() / 3), "Couldn’t import video\n“cut.mov” is a damaged movie." },
-        { "a movie declaring a table no movie has", "small.mp4", movieDeclaringAHugeChunkTable(),
+        { "a movie declaring a table no movie has", "small.mp4", [&] {
+             test::writeMovieDeclaringAHugeChunkTable(files / "small.mp4");
+             return fileBytes(files / "small.mp4");
+         }(),
             "Couldn’t import video\n“small.mp4” is a damaged movie." },
     };
     for (const auto& testCase : cases) {
