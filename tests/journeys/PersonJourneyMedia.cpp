@@ -181,7 +181,13 @@ void exportThroughSheet(JourneyDesktop& desktop, const std::string& format, cons
     ASSERT_TRUE(desktop.click("fileNameEdit")) << "no save panel: " << driver.shownNames();
     desktop.xdotool({ "key", "ctrl+a" });
     desktop.xdotool({ "type", "--delay", "15", path.string() });
+    // Return once the panel shows the whole path, as a person presses it: on a loaded machine the
+    // typing runs ahead of what the panel has taken in, and its completion list comes and goes with
+    // the folder's listing meanwhile.
+    const auto typed = driver.waitFor("fileNameEdit", [&](const nlohmann::json& field) { return field.value("text", std::string()) == path.string(); });
+    ASSERT_TRUE(typed) << "the save panel reads " << nlohmann::json(driver.find("fileNameEdit")).dump();
     desktop.xdotool({ "key", "Return" });
+    ASSERT_TRUE(driver.waitUntilGone("fileNameEdit")) << "the save panel stayed open: " << nlohmann::json(driver.find("fileNameEdit")).dump();
     auto completed = driver.waitFor("exportSheet_completed", {}, std::chrono::seconds(120));
     ASSERT_TRUE(completed) << "shown: " << driver.shownNames() << "; " << nlohmann::json(driver.find("exportSheet_error")).dump();
     expectDrawn(desktop, "exported-" + format, "exportSheet_completed");

@@ -124,6 +124,10 @@ void ExportSheetRunner::startExport()
     if (!run)
         return;
     auto& exports = m_viewModel->exports();
+    // The run holds the export now: a size trial in flight stops before the panel opens, so that none
+    // takes the workers and the main thread from the panel a person types into, nor runs beside the
+    // export that follows.
+    exports.refreshExportSizeTrials();
     exports.repairExportFilenameIfNeeded();
     run->format = run->videoSnapshot ? run->videoSnapshot->settings.format
         : run->imageSnapshot         ? run->imageSnapshot->settings.format

@@ -10,6 +10,7 @@
 #include "app/ui/kit/tests/KitTestApplication.h"
 #include "app/ui/export/tests/ScriptedExportSavePanel.h"
 #include "app/storage/durable/ExportError.h"
+#include "app/storage/exports/ExportSizeMeasuring.h"
 #include "tests/support/QtEventWait.h"
 #include "tests/support/ScreenshotFolder.h"
 #include "tests/support/TemporaryDirectory.h"
@@ -652,6 +653,56 @@ TEST_F(ExportViewTest, ThePrimaryActionAsksWhereToSaveAndTheSheetShowsTheRunUnti
     EXPECT_TRUE(settings->isVisible());
     EXPECT_EQ(sheet.controller().state().exportError, ExportError::diskFull().message());
     EXPECT_FALSE(editor->exports().isVideoExportBusy());
+}
+
+namespace {
+
+// A size measurer at the edge: it keeps the measurement asked for until the test answers it, and
+// counts the cancels.
+struct PendingSizeMeasurer final : ExportSizeMeasuring {
+    void measure(const Project&, ExportPreset, ExportFormat, double, double, double, Completion completion) override
+    {
+        pending = std::move(completion);
+    }
+    void cancel() override
+    {
+        if (pending)
+            ++cancelledInFlight;
+        pending = nullptr;
+    }
+    Completion pending;
+    int cancelledInFlight = 0;
+};
+
+}
+
+// A size trial in flight when the primary action is pressed stops before the save panel opens: it
+// would take the workers and the main thread from the panel while a person types the file's name.
+// Cancelled, the panel gives the trials back.
+TEST_F(ExportViewTest, ATrialInFlightStopsBeforeTheSavePanelOpensAndResumesWhenItIsCancelled)
+{
+    const auto measurer = std::make_shared<PendingSizeMeasurer>();
+    auto services = surroundings.services();
+    services.makeExportSizeMeasurer = [measurer] { return measurer; };
+    Project project = makeProject(*surroundings.preferences.defaults);
+    project.clips = { clipOver(0, 30) };
+    editor = EditorViewModel::make(std::move(project), surroundings.saveQueueID, std::nullopt, false, false, true, services);
+    editor->sourcePixelSize.set(Size { 1280, 800 });
+    editor->exports().showExportSheet().set(true);
+    auto panel = std::make_shared<ScriptedExportSavePanel>();
+    std::optional<bool> trialRanWhileOpen;
+    panel->whileOpen = [&] { trialRanWhileOpen = static_cast<bool>(measurer->pending); };
+    auto& sheet = showSheet({ .screenScale = [] { return std::optional(1.0); }, .exporter = std::make_shared<RecordingVideoExporter>(), .motion = nullptr,
+        .revealer = nullptr, .savePanel = panel, .recoveryLease = nullptr });
+    ASSERT_TRUE(measurer->pending) << "no trial in flight";
+
+    sheet.findChild<DSButton*>("exportSheet_primary")->click();
+    surroundings.executor.runUntilIdle();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(panel->requests.size(), 1u);
+    EXPECT_EQ(trialRanWhileOpen, false);
+    EXPECT_EQ(measurer->cancelledInFlight, 1);
+    EXPECT_TRUE(measurer->pending) << "the trials did not come back after the panel was cancelled";
 }
 
 namespace ExportViewTests {
