@@ -63,7 +63,7 @@ AutomationMCPTools::ToolList historyWith(std::string title, AutomationJSONValue 
 
 TEST(KestrovaneToolHelp, TheUsageIsTheFixedTextThenOneLinePerToolInContractOrderWithoutAFinalLineFeed)
 {
-    ASSERT_EQ(KestrovaneToolHelp::usage.size(), 331u);
+    ASSERT_EQ(KestrovaneToolHelp::usage.size(), 343u);
     EXPECT_EQ(KestrovaneToolHelp::usage, usageText);
     const std::string text = KestrovaneToolHelp::help();
     ASSERT_EQ(text.substr(0, usageText.size()), usageText);
