@@ -18,6 +18,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -505,12 +506,67 @@ void theCardsSaveAndEditAnswerClicks(JourneyDesktop& desktop, ScriptedScreen& sc
     }
 }
 
+// Where XWayland has the top-level window of that widget, as xwininfo reads it: the compositor's
+// placement, which the application may not have heard of. Nothing where it could not be read.
+std::optional<QRect> xWindowFrame(JourneyDesktop& desktop, const std::string& objectName, const std::string& step)
+{
+    const auto shown = desktop.driver().waitFor(objectName);
+    if (!shown)
+        return std::nullopt;
+    const auto window = shown->value("windowId", std::int64_t { 0 });
+    if (window == 0 || desktop.run({ "xwininfo", "-id", std::to_string(window) }, step) != 0)
+        return std::nullopt;
+    std::ifstream log(desktop.outputFolder() / (step + ".log"));
+    std::string line;
+    std::optional<int> x, y, width, height;
+    const auto read = [&](const std::string& label, std::optional<int>& value) {
+        if (const auto at = line.find(label); at != std::string::npos)
+            value = std::stoi(line.substr(at + label.size()));
+    };
+    while (std::getline(log, line)) {
+        read("Absolute upper-left X:", x);
+        read("Absolute upper-left Y:", y);
+        read("Width:", width);
+        read("Height:", height);
+    }
+    if (!x || !y || !width || !height)
+        return std::nullopt;
+    return QRect(*x, *y, *width, *height);
 }
 
-TEST(WaylandPersonJourney, AfterAreaScreenshotsTheToolbarComesBackAndTheCardsSaveAndEditAnswerRealClicks)
+// The editor Edit opened, hidden for Shot › Screen as all our windows are, comes back where the
+// desktop had it, not placed anew (sway tiles a window that maps again).
+void windowsHiddenForACaptureComeBackWhereTheyWere(JourneyDesktop& desktop, ScriptedScreen& screen)
+{
+    auto& driver = desktop.driver();
+    const auto before = xWindowFrame(desktop, "editor_screenshotDrawToolbar", "editor-frame-before");
+    ASSERT_TRUE(before) << "the editor's window could not be read";
+    if (driver.find("home_capture_display").empty())
+        screen.portal().activateShortcut("kestrovane-2");
+    ASSERT_TRUE(driver.waitFor("home_capture_display")) << "no toolbar: " << driver.shownNames();
+    screen.prepareScreenshot();
+    ASSERT_TRUE(desktop.click("home_capture_display"));
+    ASSERT_TRUE(driver.waitFor("screenshotPreview_card")) << "shown: " << driver.shownNames();
+    ASSERT_TRUE(driver.waitFor("editor_screenshotDrawToolbar")) << "the editor did not come back after the screenshot";
+    std::optional<QRect> after;
+    for (int reading = 0; reading < 40 && after != before; ++reading) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        after = xWindowFrame(desktop, "editor_screenshotDrawToolbar", "editor-frame-after");
+    }
+    const auto where = [](const std::optional<QRect>& frame) {
+        return frame ? std::to_string(frame->x()) + "," + std::to_string(frame->y()) + " " + std::to_string(frame->width()) + "x" + std::to_string(frame->height())
+                     : std::string("nowhere");
+    };
+    EXPECT_EQ(after, before) << "the editor came back at " << where(after) << ", it was at " << where(before);
+    test::expectDrawn(desktop, "editor-after-the-screenshot", "editorPreview_canvas");
+}
+
+}
+
+TEST(WaylandPersonJourney, AfterCapturesTheToolbarComesBackTheCardsActionsAnswerRealClicksAndWindowsStayWhereTheyWere)
 {
     std::string missing;
-    if (!installed({ "/usr/bin/sway", "/usr/bin/Xwayland", "/usr/bin/grim", "/usr/bin/pipewire" }, missing)) {
+    if (!installed({ "/usr/bin/sway", "/usr/bin/Xwayland", "/usr/bin/grim", "/usr/bin/pipewire", "/usr/bin/xwininfo" }, missing)) {
         if (test::runningInCI())
             FAIL() << missing;
         GTEST_SKIP() << missing;
@@ -526,6 +582,7 @@ TEST(WaylandPersonJourney, AfterAreaScreenshotsTheToolbarComesBackAndTheCardsSav
         { { "welcome_permissions_screenRecording", "Allowed" }, { "welcome_permissions_accessibility", "Unavailable" } }));
     ASSERT_NO_FATAL_FAILURE(theToolbarComesBackAfterAreaScreenshots(desktop, screen));
     ASSERT_NO_FATAL_FAILURE(theCardsSaveAndEditAnswerClicks(desktop, screen));
+    ASSERT_NO_FATAL_FAILURE(windowsHiddenForACaptureComeBackWhereTheyWere(desktop, screen));
     desktop.expectCleanEnd();
 }
 

@@ -18,9 +18,12 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -84,6 +87,83 @@ bool isX11()
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
+// Shows a window hidden for a capture where it was. A Wayland desktop places a window of XWayland that
+// maps again as a new one: sway tiles it, though it floated where the person had it. A window that was
+// not maximized (sway marks the windows it tiles maximized) keeps its size while it maps, which has a
+// tiling desktop float it at that size as it did before, and gets its own size limits back once the
+// desktop has shown it. A maximized one is shown as it is, for the desktop to tile again.
+class WindowPlaceKeeper final : public QObject {
+public:
+    struct Place {
+        QRect geometry;
+        bool maximized = false;
+    };
+
+    // How long after it is exposed the desktop has to have placed the window.
+    static constexpr int settleMilliseconds = 500;
+
+    static void showAgain(QWidget& window, const Place& place)
+    {
+        // A keeper still waiting from the capture before gives the window its own limits back first.
+        if (auto* earlier = window.findChild<QObject*>(objectName(), Qt::FindDirectChildrenOnly))
+            static_cast<WindowPlaceKeeper*>(earlier)->release();
+        if (place.maximized) {
+            window.show();
+            return;
+        }
+        auto* keeper = new WindowPlaceKeeper(window, place.geometry.size());
+        window.setGeometry(place.geometry);
+        window.setFixedSize(place.geometry.size());
+        window.show();
+        if (QWindow* handle = window.windowHandle())
+            handle->installEventFilter(keeper);
+        else
+            keeper->release();
+    }
+
+private:
+    static QString objectName() { return QStringLiteral("kestrovaneWindowPlaceKeeper"); }
+
+    WindowPlaceKeeper(QWidget& window, QSize held)
+        : QObject(&window)
+        , m_window(window)
+        , m_minimum(window.minimumSize())
+        , m_maximum(window.maximumSize())
+        , m_held(held)
+    {
+        setObjectName(objectName());
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && !m_released) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(settleMilliseconds, this, [this] { release(); });
+        }
+        return false;
+    }
+
+    // The window's own size limits again, unless they were set anew meanwhile (a new style); the keeper goes.
+    void release()
+    {
+        if (std::exchange(m_released, true))
+            return;
+        setObjectName(QString());
+        if (m_window.minimumSize() == m_held && m_window.maximumSize() == m_held) {
+            m_window.setMinimumSize(m_minimum);
+            m_window.setMaximumSize(m_maximum);
+        }
+        deleteLater();
+    }
+
+    QWidget& m_window;
+    QSize m_minimum;
+    QSize m_maximum;
+    QSize m_held;
+    bool m_released = false;
+};
+
+
 // The X window of ours that the capture suppression knows, for as long as the window has it: a new X
 // window replaces the old one there, and none is left behind when the widget goes.
 class WindowCaptureRegistration final : public QObject {
@@ -113,26 +193,33 @@ private:
     // Where a capture cannot leave our windows out of its pictures (a Wayland desktop's screen cast),
     // the coordinator hides them through this for the capture and shows them again after it. Only a
     // window that was shown is hidden, and only those are shown again: a window closed or withdrawn
-    // before the capture (the welcome window after onboarding) stays so.
+    // before the capture (the welcome window after onboarding) stays so. Each comes back as it was
+    // (WindowPlaceKeeper).
     static void installWindowHiding(CaptureSurfaceSuppressionCoordinator& coordinator)
     {
         static bool installed = false;
         if (std::exchange(installed, true))
             return;
-        coordinator.setWindowHidingHook([hiddenByUs = std::set<WId>()](CaptureSurfaceSuppressionCoordinator::WindowID id, bool hidden) mutable {
-            const auto window = static_cast<WId>(id);
-            const bool ours = hiddenByUs.erase(window) > 0;
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (widget->internalWinId() != window)
-                    continue;
-                if (hidden && widget->isVisible()) {
-                    widget->hide();
-                    hiddenByUs.insert(window);
-                } else if (!hidden && ours) {
-                    widget->show();
+        coordinator.setWindowHidingHook(
+            [hiddenByUs = std::map<WId, WindowPlaceKeeper::Place>()](CaptureSurfaceSuppressionCoordinator::WindowID id, bool hidden) mutable {
+                const auto window = static_cast<WId>(id);
+                const auto found = hiddenByUs.find(window);
+                std::optional<WindowPlaceKeeper::Place> wasAt;
+                if (found != hiddenByUs.end()) {
+                    wasAt = found->second;
+                    hiddenByUs.erase(found);
                 }
-            }
-        });
+                for (QWidget* widget : QApplication::topLevelWidgets()) {
+                    if (widget->internalWinId() != window)
+                        continue;
+                    if (hidden && widget->isVisible()) {
+                        hiddenByUs.emplace(window, WindowPlaceKeeper::Place { widget->geometry(), widget->isMaximized() });
+                        widget->hide();
+                    } else if (!hidden && wasAt) {
+                        WindowPlaceKeeper::showAgain(*widget, *wasAt);
+                    }
+                }
+            });
     }
 
     void registerID(CaptureSurfaceSuppressionCoordinator::WindowID id)

@@ -16,6 +16,7 @@
 #include <QBoxLayout>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,36 @@ TEST_F(WindowChromeX11Test, ACaptureThatHidesOurWindowsShowsAgainOnlyThoseThatWe
     next.end();
     EXPECT_TRUE(shown.isVisible());
     EXPECT_FALSE(withdrawn.isVisible());
+}
+
+TEST_F(WindowChromeX11Test, AWindowShownAgainAfterACaptureComesBackAtItsPlaceAndSizeWithItsOwnLimits)
+{
+    const auto& suppression = CaptureSurfaceSuppressionCoordinator::shared();
+    QWidget editor;
+    WindowConfigurator::applyEditor(editor);
+    editor.setMinimumSize(400, 300);
+    editor.setGeometry(120, 90, 640, 480);
+    editor.show();
+    ASSERT_TRUE(test::processEventsUntil([&] { return editor.windowHandle() && editor.windowHandle()->isExposed(); }));
+    const QRect before = editor.geometry();
+    auto capture = suppression->begin(false, true);
+    EXPECT_FALSE(editor.isVisible());
+    capture.end();
+    ASSERT_TRUE(editor.isVisible());
+    // It maps at its size, which a tiling desktop floats as it was; once the desktop has shown it, its
+    // own limits are back.
+    EXPECT_EQ(editor.geometry(), before);
+    EXPECT_EQ(editor.minimumSize(), editor.maximumSize());
+    EXPECT_TRUE(test::processEventsUntil([&] { return editor.minimumSize() == QSize(400, 300); }));
+    EXPECT_EQ(editor.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    EXPECT_EQ(editor.geometry(), before);
+    // A maximized window is shown as it is, for the desktop to place.
+    editor.showMaximized();
+    ASSERT_TRUE(test::processEventsUntil([&] { return editor.isMaximized(); }));
+    auto next = suppression->begin(false, true);
+    next.end();
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.minimumSize(), QSize(400, 300));
 }
 
 TEST_F(WindowChromeX11Test, WithoutAWindowManagerADragFollowsTheMouse)
