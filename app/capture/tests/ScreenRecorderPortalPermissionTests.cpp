@@ -141,8 +141,9 @@ TEST_F(ScreenRecorderPortalPermissionTest, NoPortalAndAPortalWithoutScreenCastAr
         request(*recorder);
         EXPECT_EQ(recorder->screenCaptureUnavailableNotice.get(), testCase.notice);
         EXPECT_EQ(recorder->permissionStatus.get(), Status::notDetermined);
-        if (portal)
+        if (portal) {
             EXPECT_EQ(portal->observed().dialogs, 0);
+        }
     }
 }
 

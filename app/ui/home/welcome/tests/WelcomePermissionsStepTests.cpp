@@ -325,8 +325,9 @@ TEST_F(WelcomePermissionsStepTest, OnAWaylandDesktopTheRowsSayWhatCannotBeGrante
         }
         auto* screenBadge = find<WelcomePermissionStatusBadge>(screenStem + "_status");
         EXPECT_EQ(screenBadge ? std::optional(screenBadge->title()) : std::nullopt, testCase.screenBadge);
-        if (screenBadge)
+        if (screenBadge) {
             EXPECT_TRUE(screenBadge->isVisible());
+        }
         auto* button = find<OnboardingPrimaryButton>("welcome_permissions_continue");
         EXPECT_EQ(button->isEnabled(), testCase.enabled);
         QTest::mouseClick(button, Qt::LeftButton);
