@@ -97,8 +97,16 @@ MessageBoxAlertPresenter::MessageBoxAlertPresenter(SettingsPageLauncher settings
 int MessageBoxAlertPresenter::presentChoices(const std::string& title, const std::string& message,
     const std::vector<Choice>& choices, Style style)
 {
+    return presentChoiceBox(title, message, choices, style, nullptr);
+}
+
+int MessageBoxAlertPresenter::presentChoiceBox(const std::string& title, const std::string& message,
+    const std::vector<Choice>& choices, Style style, const char* objectName)
+{
     const auto cancel = std::find_if(choices.begin(), choices.end(), [](const Choice& choice) { return choice.isCancel; });
     ChoiceBox box(cancel != choices.end());
+    if (objectName)
+        box.setObjectName(objectName);
     box.setWindowModality(Qt::ApplicationModal);
     box.setIcon(iconFor(style));
     box.setText(QString::fromStdString(title));
@@ -134,8 +142,8 @@ int MessageBoxAlertPresenter::presentChoices(const std::string& title, const std
 void MessageBoxAlertPresenter::presentError(const std::string& message)
 {
     const auto& localizer = Localizer::shared();
-    presentChoices(localizer.localizedString("Something went wrong"), message,
-        { { localizer.localizedString("OK"), true, false } }, Style::warning);
+    presentChoiceBox(localizer.localizedString("Something went wrong"), message,
+        { { localizer.localizedString("OK"), true, false } }, Style::warning, errorAlertName);
 }
 
 void MessageBoxAlertPresenter::presentNotice(const std::string& title, const std::string& message,

@@ -29,7 +29,12 @@ public:
     void presentMicrophonePermission() override;
     void presentCameraPermission() override;
 
+    // The object name of the box presentError shows.
+    static constexpr const char* errorAlertName = "errorAlert";
+
 private:
+    int presentChoiceBox(const std::string& title, const std::string& message, const std::vector<Choice>& choices, Style,
+        const char* objectName);
     void presentPermission(const char* title, const char* message, SettingsPageLauncher::Page);
 
     SettingsPageLauncher m_settings;

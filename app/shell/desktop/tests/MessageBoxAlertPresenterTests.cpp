@@ -1,10 +1,16 @@
 #include "app/shell/desktop/MessageBoxAlertPresenter.h"
 #include "app/shell/windows/QtWindowSystem.h"
 
+#include "app/state/imports/MediaImportFiles.h"
+#include "app/state/imports/MediaOpenRefusal.h"
+#include "platform/image/ImageDecodeError.h"
 #include "platform/log/ExpectedModalAppHangScope.h"
+#include "platform/media/core/MediaError.h"
+#include "platform/media/readers/MovieDurationProbe.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -22,6 +28,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace messageBoxAlertPresenterTests {
 
@@ -179,6 +186,66 @@ TEST_F(MessageBoxAlertPresenterTest, ErrorHasItsTitleAndOneOKButton)
     presenter.presentError("");
     EXPECT_EQ(text, "Something went wrong");
     EXPECT_EQ(titles, QStringList { "OK" });
+}
+
+// What the importer raises for a refused file, read by the real readers, is what the error box shows
+// under its title.
+TEST_F(MessageBoxAlertPresenterTest, ARefusedOpenShowsTheFileAndWhatIsWrongUnderTheTitle)
+{
+    test::TemporaryDirectory folder;
+    // Noise, so that most of the file is the picture's coded data.
+    QImage picture(160, 120, QImage::Format_RGB32);
+    std::uint32_t noise = 1;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            picture.setPixel(x, y, noise | 0xFF000000u);
+        }
+    }
+    ASSERT_TRUE(picture.save(QString::fromStdString((folder / "whole.jpg").string()), "JPEG"));
+    std::string bytes;
+    {
+        std::ifstream in(folder / "whole.jpg", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::ofstream(folder / "cut.jpg", std::ios::binary) << bytes.substr(0, bytes.size() / 3);
+    std::ofstream(folder / "notes.mov") << "These are notes.";
+
+    std::vector<std::string> refusals;
+    try {
+        MediaImportFiles::readEditableImportedImage(folder / "cut.jpg");
+    } catch (const ImageDecodeError& error) {
+        refusals.push_back(MediaOpenRefusal::forPicture(folder / "cut.jpg", error).alertText());
+    }
+    try {
+        readMovieProbe(folder / "notes.mov");
+    } catch (const MediaError& error) {
+        refusals.push_back(MediaOpenRefusal::forMovie(folder / "notes.mov", error).alertText());
+    }
+    const std::vector<std::string> expected {
+        "Couldn’t import image\n“cut.jpg” is incomplete: the file ends before its picture does.",
+        "Couldn’t import video\n“notes.mov” isn’t a movie that Kestrovane can read.",
+    };
+    ASSERT_EQ(refusals, expected);
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal);
+        QString title;
+        QString shown;
+        whenAlertShows([&](QMessageBox&) {
+            QMessageBox* box = nullptr;
+            for (auto* widget : QApplication::topLevelWidgets()) {
+                if (widget->isVisible() && widget->objectName() == MessageBoxAlertPresenter::errorAlertName)
+                    box = qobject_cast<QMessageBox*>(widget);
+            }
+            ASSERT_TRUE(box);
+            title = box->text();
+            shown = box->informativeText();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        presenter.presentError(refusal);
+        EXPECT_EQ(title, "Something went wrong");
+        EXPECT_EQ(shown.toStdString(), refusal);
+    }
 }
 
 TEST_F(MessageBoxAlertPresenterTest, ReturnAnswersTheDefaultChoice)
