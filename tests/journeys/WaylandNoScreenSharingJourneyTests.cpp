@@ -1,7 +1,8 @@
 // A first launch on a Wayland desktop that shares no screen: no desktop portal on the session bus, or a
 // portal without ScreenCast. The person is told which, goes on past the permissions step, and the
 // toolbar offers its screenshots (through the Screenshot portal where it exists) with Record unavailable
-// and one line saying why.
+// and one line saying why. And one whose portal's dialog refuses the share at first: the row says so,
+// and its Allow asks again.
 
 #include "tests/journeys/JourneyDesktop.h"
 #include "tests/journeys/JourneyScreenLook.h"
@@ -10,7 +11,9 @@
 
 #include <QColor>
 #include <QImage>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -62,6 +65,81 @@ void reachTheToolbarWithoutRecording(JourneyDesktop& desktop, const std::string&
     test::expectDrawn(desktop, "toolbar-recording-unavailable", "home_recordingUnavailableNotice");
 }
 
+// The widget once it has come to rest: a welcome step's lanes rise into place as it shows.
+std::optional<Widget> settled(JourneyDesktop& desktop, const std::string& objectName)
+{
+    auto shown = desktop.driver().waitFor(objectName);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (shown && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        auto again = desktop.driver().waitFor(objectName);
+        if (again && (*again)["y"] == (*shown)["y"] && (*again)["x"] == (*shown)["x"])
+            return again;
+        shown = again;
+    }
+    return std::nullopt;
+}
+
+// Clicks the welcome step's button once it has come to rest, and waits for what it leads to.
+void walkOn(JourneyDesktop& desktop, const std::string& button, const std::string& next)
+{
+    ASSERT_TRUE(settled(desktop, button)) << "no " << button << " came to rest; shown: " << desktop.driver().shownNames();
+    ASSERT_TRUE(desktop.click(button));
+    ASSERT_TRUE(desktop.driver().waitFor(next)) << button << " did not lead on to " << next << "; shown: " << desktop.driver().shownNames();
+}
+
+}
+
+TEST(WaylandNoScreenSharingJourney, ARefusedShareIsToldOnThePermissionsStepAndAllowAsksTheDesktopAgain)
+{
+    std::string missing;
+    if (!hasTheDesktop(missing)) {
+        if (test::runningInCI())
+            FAIL() << missing;
+        GTEST_SKIP() << missing;
+    }
+    JourneyDesktop desktop("refused-share", JourneyDesktopKind::wayland);
+    KV_REQUIRE_JOURNEY_DESKTOP(desktop);
+    // The portal's dialog ends without a share (the answer a refusing dialog gives).
+    test::ScriptedDesktopPortal portal(desktop.busAddress(), { .offersScreenshot = true, .dialogAnswer = 2 });
+    auto& driver = desktop.driver();
+    const std::string row = "welcome_permissions_screenRecording";
+    ASSERT_TRUE(desktop.startApplication());
+    ASSERT_TRUE(driver.waitFor("welcome_root")) << "shown: " << driver.shownNames();
+    ASSERT_NO_FATAL_FAILURE(walkOn(desktop, "welcome_intro_continue", "welcome_step_shortcuts"));
+    ASSERT_NO_FATAL_FAILURE(walkOn(desktop, "welcome_shortcuts_start", "welcome_step_permissions"));
+    {
+        SCOPED_TRACE("Allow, and the desktop's dialog refuses");
+        ASSERT_TRUE(settled(desktop, row + "_action"));
+        ASSERT_TRUE(desktop.click(row + "_action"));
+        const auto status = driver.waitFor(row + "_status", [](const Widget& shown) { return shown.value("accessibleName", "") == "Not Allowed"; });
+        ASSERT_TRUE(status) << "the row does not read Not Allowed: " << Widget(driver.find(row + "_status")).dump();
+        const auto sentence = driver.waitFor(row + "_message");
+        ASSERT_TRUE(sentence);
+        EXPECT_EQ(sentence->value("text", ""), "The desktop\u2019s screen sharing was refused. Allow it to record the screen.");
+        const auto allow = driver.waitFor(row + "_action");
+        ASSERT_TRUE(allow) << "no Allow to ask again; shown: " << driver.shownNames();
+        EXPECT_EQ(allow->value("text", ""), "Allow");
+        EXPECT_FALSE(driver.waitFor("welcome_permissions_continue")->value("enabled", true)) << "Continue is offered with the screen refused";
+        // The row, redrawn once it has come to rest, is what the person reads.
+        ASSERT_TRUE(settled(desktop, row + "_status"));
+        test::expectDrawn(desktop, "welcome-permissions-refused", "welcome_step_permissions");
+        EXPECT_EQ(portal.observed().dialogs, 1);
+    }
+    {
+        SCOPED_TRACE("Allow again, and this time the person shares the screen");
+        portal.setScript({ .offersScreenshot = true });
+        ASSERT_TRUE(desktop.click(row + "_action"));
+        const auto status = driver.waitFor(row + "_status", [](const Widget& shown) { return shown.value("accessibleName", "") == "Allowed"; });
+        ASSERT_TRUE(status) << "the row does not read Allowed: " << Widget(driver.find(row + "_status")).dump();
+        EXPECT_EQ(portal.observed().dialogs, 2);
+        const auto allowed = driver.waitFor("welcome_permissions_continue", [](const Widget& shown) { return shown.value("enabled", false); });
+        ASSERT_TRUE(allowed) << "Continue stayed disabled";
+        test::expectDrawn(desktop, "welcome-permissions-allowed-again", "welcome_step_permissions");
+        ASSERT_TRUE(desktop.click("welcome_permissions_continue"));
+        ASSERT_TRUE(driver.waitFor("home_mode_record")) << "onboarding did not end on the toolbar; shown: " << driver.shownNames();
+    }
+    desktop.expectCleanEnd();
 }
 
 TEST(WaylandNoScreenSharingJourney, WithoutAPortalOnTheSessionBusThePersonReachesTheToolbarThatSaysWhy)

@@ -1,5 +1,7 @@
 #include "app/ui/home/view/HomeCapturePermissionNoticeView.h"
 
+#include "app/state/permissions/ScreenRecordingPermissionStatus.h"
+
 #include "app/ui/home/view/HomeToolbarNoticePlate.h"
 #include "app/ui/kit/DesignSystem/Components/HomeToolbarNoticeContent.h"
 #include "platform/paths/Paths.h"
@@ -81,7 +83,8 @@ HomeCapturePermissionNoticeView::HomeCapturePermissionNoticeView(AskingTheDeskto
 {
     const std::vector missing { HomeCapturePermissionKind::screenRecording };
     build("record.circle", localizer.localizedString(texts(HomeCapturePermissionKind::screenRecording, missing).title),
-        localizer.localizedString(askingDetail), askingActionTitle, "home_screenRecordingPermission_openSettings", std::move(asking.ask), localizer);
+        localizer.localizedString(asking.refused ? ScreenRecordingPermissionStatus::refusedByTheDesktopNote : askingDetail), askingActionTitle,
+        "home_screenRecordingPermission_openSettings", std::move(asking.ask), localizer);
     setObjectName(containerIdentifier(HomeCapturePermissionKind::screenRecording, missing));
 }
 

@@ -46,9 +46,11 @@ public:
     HomeCapturePermissionNoticeView(const std::string& unavailableReason, const Localizer&, URLOpener = {}, QWidget* parent = nullptr);
 
     // The notice of screen recording where the desktop asks for the screen itself (the portal's dialog):
-    // its button shows that dialog, under the screen recording notice's name and identifiers.
+    // its button shows that dialog, under the screen recording notice's name and identifiers. After a
+    // refusal in that dialog its detail says so.
     struct AskingTheDesktop {
         std::function<void()> ask;
+        bool refused = false;
     };
     HomeCapturePermissionNoticeView(AskingTheDesktop, const Localizer&, QWidget* parent = nullptr);
 

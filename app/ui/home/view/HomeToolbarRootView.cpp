@@ -236,8 +236,8 @@ void HomeToolbarRootView::updateRoute()
         }
     }
     // The notice is rebuilt for a new gate; the home view stays as long as its route does.
-    const bool rebuildsNotice = next == Route::permissionNotice && m_content && m_content->property("permissionGate").toString()
-        != QString::fromStdString(permissionNoticeTitle(m_services.recorder, m_permissionGate));
+    const bool rebuildsNotice
+        = next == Route::permissionNotice && m_content && m_content->property("permissionGate").toString() != QString::fromStdString(permissionNoticeKey());
     if (next == m_route && !rebuildsNotice && (next == Route::nothing || m_content))
         return;
     if (m_content) {
@@ -281,13 +281,20 @@ QWidget* HomeToolbarRootView::makePermissionNotice()
         notice = new HomeCapturePermissionNoticeView(*reason, *m_services.localizer, m_services.openURL);
     } else if (m_permissionGate.missing() == std::vector { HomeCapturePermissionKind::screenRecording } && m_services.recorder.requestScreenCapture) {
         // Where the desktop asks for the screen itself, its dialog is what grants it.
-        notice = new HomeCapturePermissionNoticeView(HomeCapturePermissionNoticeView::AskingTheDesktop { m_services.recorder.requestScreenCapture },
+        notice = new HomeCapturePermissionNoticeView(HomeCapturePermissionNoticeView::AskingTheDesktop { m_services.recorder.requestScreenCapture,
+                                                         m_refusedByTheDesktop },
             *m_services.localizer);
     } else {
         notice = new HomeCapturePermissionNoticeView(m_permissionGate.primary(), m_permissionGate.missing(), {}, *m_services.localizer, m_services.openURL);
     }
-    notice->setProperty("permissionGate", QString::fromStdString(permissionNoticeTitle(m_services.recorder, m_permissionGate)));
+    notice->setProperty("permissionGate", QString::fromStdString(permissionNoticeKey()));
     return notice;
+}
+
+std::string HomeToolbarRootView::permissionNoticeKey() const
+{
+    // A refusal in the desktop's dialog tells a notice of its own.
+    return permissionNoticeTitle(m_services.recorder, m_permissionGate) + (m_refusedByTheDesktop ? " (refused)" : "");
 }
 
 // The permission gate.
@@ -314,6 +321,7 @@ void HomeToolbarRootView::syncPermissionGate(ScreenCapturePermissionStatus recor
     // Input the desktop withholds from every application is nothing anyone could grant: it gates nothing.
     const auto accessibility = m_services.permissions.withholdsInput() ? PermissionDisplayStatus::allowed : m_services.permissions.accessibilityStatus();
     m_permissionGate = HomeCapturePermissionGate::resolved(screenRecording, accessibility);
+    m_refusedByTheDesktop = screenRecording == Status::denied && m_services.recorder.requestScreenCapture;
     updateRoute();
 }
 

@@ -143,6 +143,8 @@ private:
     bool hasCompletedOnboarding() const;
     // Routes again when the onboarding flag, the gate or the current screen changed what shows.
     void updateRoute();
+    // What tells one permission notice from another: its title, and a refusal told.
+    std::string permissionNoticeKey() const;
     QWidget* makeContent(Route);
     QWidget* makePermissionNotice();
     // The permission-gate task of an appearance or an onboarding completion (reset to checking
@@ -164,6 +166,8 @@ private:
     Route m_route = Route::nothing;
     QPointer<QWidget> m_content;
     HomeCapturePermissionGate m_permissionGate = HomeCapturePermissionGate::checking();
+    // The desktop's dialog refused the screen: its notice says so.
+    bool m_refusedByTheDesktop = false;
     bool m_hasRefreshedPermissionGate = false;
     std::optional<Uuid> m_lastAppliedRecordingStartToken;
     // The recorder's start event as last announced.

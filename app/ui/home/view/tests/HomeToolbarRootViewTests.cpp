@@ -213,6 +213,19 @@ TEST_F(RootViewTest, OnAWaylandDesktopTheNoticesButtonAsksThePortalAndADesktopWi
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(recorder.screenCaptureRequests, 1);
     EXPECT_TRUE(openedURLs.empty());
+    // Refused in the portal's dialog: the notice says so, and its Allow asks again.
+    recorder.permission.set(Permission::denied);
+    executor.runUntilIdle();
+    ASSERT_EQ(view->route(), Route::permissionNotice);
+    EXPECT_EQ(contentName(), "home_screenRecordingPermission");
+    EXPECT_EQ(dynamic_cast<HomeCapturePermissionNoticeView*>(view->routedContent())->content()->content().detail,
+        "The desktop\u2019s screen sharing was refused. Allow it to record the screen.");
+    button = view->findChild<DSButton*>("home_screenRecordingPermission_openSettings");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text().toStdString(), "Allow");
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(recorder.screenCaptureRequests, 2);
+    EXPECT_TRUE(openedURLs.empty());
     // Granted in the portal's dialog: the toolbar's controls, with the input withheld.
     recorder.permission.set(Permission::granted);
     executor.runUntilIdle();
@@ -228,7 +241,7 @@ TEST_F(RootViewTest, OnAWaylandDesktopTheNoticesButtonAsksThePortalAndADesktopWi
     EXPECT_EQ(view->findChild<QLabel*>("homeToolbarNotice_title"), nullptr);
     EXPECT_EQ(view->findChild<DSButton*>("home_screenRecordingPermission_openSettings"), nullptr);
     EXPECT_TRUE(openedURLs.empty());
-    EXPECT_EQ(recorder.screenCaptureRequests, 1);
+    EXPECT_EQ(recorder.screenCaptureRequests, 2);
 }
 
 TEST_F(RootViewTest, AScreenThatCannotBeCapturedAtAllStillSaysSoWhileTheInputIsMissingToo)
