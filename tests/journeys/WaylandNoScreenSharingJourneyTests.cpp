@@ -42,6 +42,17 @@ bool hasTheDesktop(std::string& missing)
     return true;
 }
 
+// Fails in CI, and skips elsewhere, where the desktop's programs are missing.
+#define KV_REQUIRE_SWAY()                                                                            \
+    do {                                                                                             \
+        std::string missing;                                                                         \
+        if (!hasTheDesktop(missing)) {                                                               \
+            if (test::runningInCI())                                                                 \
+                FAIL() << missing;                                                                   \
+            GTEST_SKIP() << missing;                                                                 \
+        }                                                                                            \
+    } while (false)
+
 // The first launch to the toolbar, both rows read as unavailable, then what the toolbar says and offers.
 void reachTheToolbarWithoutRecording(JourneyDesktop& desktop, const std::string& sentence)
 {
@@ -92,12 +103,7 @@ void walkOn(JourneyDesktop& desktop, const std::string& button, const std::strin
 
 TEST(WaylandNoScreenSharingJourney, ARefusedShareIsToldOnThePermissionsStepAndAllowAsksTheDesktopAgain)
 {
-    std::string missing;
-    if (!hasTheDesktop(missing)) {
-        if (test::runningInCI())
-            FAIL() << missing;
-        GTEST_SKIP() << missing;
-    }
+    KV_REQUIRE_SWAY();
     JourneyDesktop desktop("refused-share", JourneyDesktopKind::wayland);
     KV_REQUIRE_JOURNEY_DESKTOP(desktop);
     // The portal's dialog ends without a share (the answer a refusing dialog gives).
@@ -144,12 +150,7 @@ TEST(WaylandNoScreenSharingJourney, ARefusedShareIsToldOnThePermissionsStepAndAl
 
 TEST(WaylandNoScreenSharingJourney, WithoutAPortalOnTheSessionBusThePersonReachesTheToolbarThatSaysWhy)
 {
-    std::string missing;
-    if (!hasTheDesktop(missing)) {
-        if (test::runningInCI())
-            FAIL() << missing;
-        GTEST_SKIP() << missing;
-    }
+    KV_REQUIRE_SWAY();
     JourneyDesktop desktop("no-portal", JourneyDesktopKind::wayland);
     KV_REQUIRE_JOURNEY_DESKTOP(desktop);
     reachTheToolbarWithoutRecording(desktop, noPortal);
@@ -160,12 +161,7 @@ TEST(WaylandNoScreenSharingJourney, WithoutAPortalOnTheSessionBusThePersonReache
 
 TEST(WaylandNoScreenSharingJourney, WithAPortalWithoutScreenCastTheToolbarTakesScreenshotsThroughItsScreenshotPortal)
 {
-    std::string missing;
-    if (!hasTheDesktop(missing)) {
-        if (test::runningInCI())
-            FAIL() << missing;
-        GTEST_SKIP() << missing;
-    }
+    KV_REQUIRE_SWAY();
     JourneyDesktop desktop("no-screencast", JourneyDesktopKind::wayland);
     KV_REQUIRE_JOURNEY_DESKTOP(desktop);
     test::TemporaryDirectory folder;
