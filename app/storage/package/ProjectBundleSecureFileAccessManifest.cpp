@@ -18,6 +18,31 @@ namespace {
 constexpr std::string_view manifestHeaderTag = "kestrovane-package-manifest-v1";
 static_assert(manifestHeaderTag.size() == 30);
 
+// The manifest is only ever digested: its pieces go straight into the hash, so that a large project
+// file is held once (as read) rather than again inside a manifest text that grows by doubling.
+class ManifestDigest {
+public:
+    void line(std::string_view text)
+    {
+        m_line.clear();
+        appendManifestLine(text, m_line);
+        m_hash.update(m_line);
+    }
+
+    // Bytes ended by one zero byte.
+    void record(std::string_view bytes)
+    {
+        m_hash.update(bytes);
+        m_hash.update(std::string_view("\0", 1));
+    }
+
+    Sha256Digest finish() { return m_hash.finish(); }
+
+private:
+    Sha256 m_hash;
+    std::string m_line;
+};
+
 ProjectBundleRegularFileValidation validationFor(bool requireAppOwnedFiles)
 {
     return requireAppOwnedFiles ? ProjectBundleRegularFileValidation::appOwned : ProjectBundleRegularFileValidation::anyRegularFile;
@@ -65,7 +90,7 @@ FileStatus requireRootUnchanged(const std::filesystem::path& path, int root, con
     return now;
 }
 
-void appendProjectFile(int root, const std::string& name, ProjectBundleRegularFileValidation validation, std::string& manifest,
+void appendProjectFile(int root, const std::string& name, ProjectBundleRegularFileValidation validation, ManifestDigest& manifest,
     FileSystem& fileSystem)
 {
     // The open ends by finding the same file at the name.
@@ -79,13 +104,12 @@ void appendProjectFile(int root, const std::string& name, ProjectBundleRegularFi
     if (!after.sameOwnerLinksPermissionsSizeAndTimes(project.snapshot))
         refuseSaveDestination();
     requireSameIdentity(name, root, project.snapshot, fileSystem);
-    appendManifestLine(name + ":" + manifestSignature(project.snapshot), manifest);
-    manifest += content;
-    manifest.push_back('\0');
+    manifest.line(name + ":" + manifestSignature(project.snapshot));
+    manifest.record(content);
 }
 
 void appendOtherTopLevelFiles(int root, const std::vector<std::string>& reserved, ProjectBundleRegularFileValidation validation,
-    std::string& manifest, FileSystem& fileSystem)
+    ManifestDigest& manifest, FileSystem& fileSystem)
 {
     for (const auto& name : sortedEntryNames(root, fileSystem)) {
         if (std::ranges::find(reserved, name) != reserved.end())
@@ -94,26 +118,26 @@ void appendOtherTopLevelFiles(int root, const std::vector<std::string>& reserved
         if (!entry || !entry->isRegularFile())
             throw ProjectBundleError::unsupportedTopLevelEntry(name);
         auto file = openRegularEntry(name, root, validation, fileSystem);
-        appendManifestLine("top:" + name + ":" + manifestSignature(file.snapshot), manifest);
+        manifest.line("top:" + name + ":" + manifestSignature(file.snapshot));
     }
 }
 
-void appendManagedDirectory(int root, const std::string& name, ProjectBundleRegularFileValidation validation, std::string& manifest,
+void appendManagedDirectory(int root, const std::string& name, ProjectBundleRegularFileValidation validation, ManifestDigest& manifest,
     FileSystem& fileSystem)
 {
     auto entry = managedDirectorySnapshot(name, root, fileSystem);
     if (!entry) {
-        appendManifestLine("dir:" + name + ":missing", manifest);
+        manifest.line("dir:" + name + ":missing");
         return;
     }
     auto directory = openDirectoryEntry(name, root, fileSystem);
     auto opened = snapshot(directory.get(), fileSystem);
     if (!opened.sameOwnerLinksPermissionsSizeAndTimes(*entry))
         refuseSaveDestination();
-    appendManifestLine("dir:" + name + ":" + manifestSignature(opened), manifest);
+    manifest.line("dir:" + name + ":" + manifestSignature(opened));
     for (const auto& assetName : sortedEntryNames(directory.get(), fileSystem)) {
         auto asset = openRegularEntry(assetName, directory.get(), assetValidationFor(validation), fileSystem);
-        appendManifestLine("asset:" + name + "/" + assetName + ":" + assetManifestSignature(asset.snapshot), manifest);
+        manifest.line("asset:" + name + "/" + assetName + ":" + assetManifestSignature(asset.snapshot));
     }
     if (!snapshot(directory.get(), fileSystem).sameOwnerLinksPermissionsSizeAndTimes(opened))
         refuseSaveDestination();
@@ -138,11 +162,10 @@ StoredBytes manifestFingerprint(const Url& rootURL, const std::string& projectJS
     auto rootBefore = Snapshot::from(rootStatus);
     auto metadataBefore = ProjectBundleRootBookkeeping::metadataVersion(root.get(), excludingNewPackageAccessGrant, fileSystem, rootStatus);
 
-    std::string manifest;
-    appendManifestLine(manifestHeaderTag, manifest);
-    appendManifestLine("root-metadata", manifest);
-    manifest += metadataBefore.canonicalRecord();
-    manifest.push_back('\0');
+    ManifestDigest manifest;
+    manifest.line(manifestHeaderTag);
+    manifest.line("root-metadata");
+    manifest.record(metadataBefore.canonicalRecord());
     appendProjectFile(root.get(), projectJSONName, validation, manifest, fileSystem);
 
     std::vector<std::string> reserved { projectJSONName };
@@ -155,7 +178,7 @@ StoredBytes manifestFingerprint(const Url& rootURL, const std::string& projectJS
     auto rootAfter = requireRootUnchanged(path, root.get(), rootBefore, fileSystem);
     if (ProjectBundleRootBookkeeping::metadataVersion(root.get(), excludingNewPackageAccessGrant, fileSystem, rootAfter) != metadataBefore)
         refuseSaveDestination();
-    auto digest = Sha256::hash(manifest);
+    auto digest = manifest.finish();
     return StoredBytes(digest.begin(), digest.end());
 }
 
