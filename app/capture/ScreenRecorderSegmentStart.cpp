@@ -111,7 +111,9 @@ void ScreenRecorder::configureSegment(SegmentStartRun& run)
     auto& configuration = run.configuration;
     configuration.minimumFrameInterval = 1.0 / 60;
     configuration.queueDepth = 3;
-    configuration.showsCursor = false;
+    // X11 frames leave the pointer out for the cursor track to draw. A screen cast that cannot describe
+    // the pointer apart from its pictures draws it in: a movie without a pointer is not what was on screen.
+    configuration.showsCursor = m_captureBackend == CaptureBackend::portal;
     configuration.ignoreShadowsSingleWindow = true;
     if (isWindow)
         configuration.shouldBeOpaque = false;
@@ -300,6 +302,8 @@ void ScreenRecorder::segmentStreamDidStart(const std::shared_ptr<SegmentStartRun
     // The portal's dialog was answered with a grant (or a restore token stood for one).
     if (m_captureBackend == CaptureBackend::portal)
         permissionStatus.set(PermissionStatus::granted);
+    if (run->stream->drawsCursorIntoPictures())
+        m_recordingStateStore->activeRecordingCursorEmbedded = true;
     beginInputSidecar(run->url);
     const auto& geometry = run->geometry;
     run->completion(SegmentCaptureStart { run->url, geometry.cursorTrackingRect, geometry.trackingDisplayID,

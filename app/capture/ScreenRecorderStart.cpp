@@ -126,6 +126,7 @@ void ScreenRecorder::resetPerRecordingState()
     RecordingOutputSession& session = *m_recordingOutputSession;
     session.segmentURLs.clear();
     session.segmentTimings.clear();
+    m_recordingStateStore->activeRecordingCursorEmbedded = false;
     m_inputSidecars->reset();
     session.latestRescueNotice.reset();
     m_reconnectBudget.reset();

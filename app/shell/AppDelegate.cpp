@@ -174,6 +174,10 @@ bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
 {
     if (!isRuntimePermitted())
         return false;
+    // During a recording Kestrovane comes forward as its recording bar, with Stop, also where the bar
+    // stays out of the recording's screen.
+    if (appState().bringRecordingOverlayForward())
+        return false;
     deduplicateMainWindows();
     const auto& windows = appState().environment().windowSystem;
     if (hasVisibleWindows && windows && WindowLocator(*windows).hasVisiblePrimaryWindow())

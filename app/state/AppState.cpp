@@ -605,6 +605,9 @@ void AppState::currentScreenDidChange(Screen previous)
 {
     if (previous == Screen::recording && m_currentScreen != Screen::recording) {
         toolbarPresentationState.recordingOverlayPlacement.reset();
+        // The next recording decides anew whether its bar stays away.
+        toolbarPresentationState.recordingOverlayConcealed = false;
+        toolbarPresentationState.recordingOverlayRevealed = false;
         if (m_screenRecorder)
             m_screenRecorder->clearRecordingTarget();
     }

@@ -147,6 +147,10 @@ public:
     // The show-toolbar hot key: during a recording it shows the recording overlay; on home it hides a
     // toolbar the user is looking at and shows it otherwise, handing an open selection over first.
     void triggerShowToolbar();
+    // Kestrovane brought forward during a recording (started again, or its window activated): the
+    // recording bar shows, a concealed one too, until the pointer that came over it leaves it. False
+    // when no recording runs.
+    bool bringRecordingOverlayForward();
     void toggleActiveRecordingPause();
     void stopActiveRecording();
 

@@ -27,6 +27,9 @@ public:
     virtual void startCapture(Completion) = 0;
     // No sample reaches an output after the completion ran.
     virtual void stopCapture(Completion) = 0;
+    // Whether the desktop draws the pointer into the pictures (it could not describe it apart from them);
+    // known once the start's completion reported success.
+    virtual bool drawsCursorIntoPictures() const { return false; }
 };
 
 }

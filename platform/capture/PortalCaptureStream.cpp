@@ -33,6 +33,8 @@ struct PortalCaptureStream::State {
     // before the first picture is here: the first one delivered is then the started one.
     bool firstDelivered = false;
     std::optional<PipeWireFrame> waitingFirst;
+    // Set before the start's completion: the portal draws the pointer in.
+    std::atomic<bool> cursorEmbedded = false;
 
     void fail(const CaptureStreamError& error)
     {
@@ -87,6 +89,11 @@ void PortalCaptureStream::startCapture(Completion completion)
 void PortalCaptureStream::stopCapture(Completion completion)
 {
     m_state->lifecycle.stopCapture(std::move(completion));
+}
+
+bool PortalCaptureStream::drawsCursorIntoPictures() const
+{
+    return m_state->cursorEmbedded;
 }
 
 void PortalCaptureStream::State::deliverLocked(PipeWireFrame frame, bool first)
@@ -154,6 +161,7 @@ void PortalCaptureStream::State::run(Completion started)
             .busAddress = environment.busAddress,
         };
         session = std::make_unique<ScreenCastSession>(request, environment.grants);
+        cursorEmbedded = session->cursorMode() == ScreenCastCursorMode::embedded;
         auto feed = environment.cursorFeed;
         if (feed)
             feed->begin(filter.contentRect, filter.pointPixelScale);

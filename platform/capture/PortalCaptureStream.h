@@ -5,6 +5,7 @@
 #include "platform/capture/CaptureStreamConfiguration.h"
 #include "platform/capture/ScreenCastSession.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -44,6 +45,7 @@ public:
     void addStreamOutput(CaptureOutputType, Output, SerialQueue& sampleHandlerQueue) override;
     void startCapture(Completion) override;
     void stopCapture(Completion) override;
+    bool drawsCursorIntoPictures() const override;
 
     struct State;
 

@@ -23,6 +23,8 @@ struct RecordingStateStore {
     bool activeRecordingPreservesAlpha = false;
     double activeRecordingPixelScale = 2.0;
     double activeRecordingWindowCornerRadius = 10.0;
+    // The desktop drew the pointer into the pictures of a segment of this recording.
+    bool activeRecordingCursorEmbedded = false;
     std::optional<Iso8601::Instant> recordingStartTime;
     std::optional<Iso8601::Instant> lastTickTime;
     std::optional<Rect> activeAreaRect;

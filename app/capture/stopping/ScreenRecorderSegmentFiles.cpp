@@ -76,9 +76,10 @@ void ScreenRecorder::beginRecordingCaptureSuppression()
         m_recordingCaptureSuppression->refresh("recording");
         return;
     }
-    // A screen cast cannot leave our windows out of a display's pictures: they are hidden instead.
+    // A screen cast cannot leave our windows out of a display's pictures, nor out of an area's, which are
+    // cut from a display's: they are hidden instead. A window's cast shows that window alone.
     const auto& filter = m_captureTarget.contentFilter();
-    const bool hidesWindows = displayRecordingsShowOurWindows() && (!filter || filter->style == CaptureContentFilter::Style::display);
+    const bool hidesWindows = displayRecordingsShowOurWindows() && (!filter || filter->style != CaptureContentFilter::Style::window);
     m_recordingCaptureSuppression = m_captureSurfaceSuppression->begin(false, hidesWindows);
 }
 

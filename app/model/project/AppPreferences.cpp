@@ -121,6 +121,7 @@ AppPreferences::StoredKind AppPreferences::storedKind(Key key)
     case Key::followCameraZoomEnabled:
     case Key::automationServerEnabled:
     case Key::diagnosticsReportingEnabled:
+    case Key::keepsRecordingBarVisible:
         return StoredKind::boolean;
     case Key::recordingStartDelaySeconds:
     case Key::screenshotStartDelaySeconds:
@@ -149,6 +150,7 @@ AppPreferences::StoredKind AppPreferences::storedKind(Key key)
 bool AppPreferences::capturesSystemAudio(const DefaultsReading& defaults) { return storedBoolean(defaults, Key::capturesSystemAudio, false); }
 bool AppPreferences::capturesMicrophone(const DefaultsReading& defaults) { return storedBoolean(defaults, Key::capturesMicrophone, false); }
 bool AppPreferences::recordsKeystrokes(const DefaultsReading& defaults) { return storedBoolean(defaults, Key::recordsKeystrokes, true); }
+bool AppPreferences::keepsRecordingBarVisible(const DefaultsReading& defaults) { return storedBoolean(defaults, Key::keepsRecordingBarVisible, false); }
 bool AppPreferences::followCameraZoomEnabled(const DefaultsReading& defaults) { return storedBoolean(defaults, Key::followCameraZoomEnabled, true); }
 bool AppPreferences::automationServerEnabled(const DefaultsReading& defaults) { return storedBoolean(defaults, Key::automationServerEnabled, false); }
 bool AppPreferences::diagnosticsReportingEnabled(const DefaultsReading& defaults) { return storedBoolean(defaults, Key::diagnosticsReportingEnabled, true); }

@@ -62,6 +62,7 @@ struct AppPreferences {
         videoAnnotationEntrance,
         automationServerEnabled,
         diagnosticsReportingEnabled,
+        keepsRecordingBarVisible,
     };
 
     // What a key holds on disk. A file URL is stored as its text.
@@ -85,6 +86,9 @@ struct AppPreferences {
     static bool capturesSystemAudio(const DefaultsReading&);
     static bool capturesMicrophone(const DefaultsReading&);
     static bool recordsKeystrokes(const DefaultsReading&);
+    // Whether the recording bar stays on a recorded screen that the desktop casts with our windows in
+    // it (a Wayland desktop with one screen); off unless stored.
+    static bool keepsRecordingBarVisible(const DefaultsReading&);
     static bool screenshotTextRecognitionEnabled(const DefaultsReading&);
     static bool followCameraZoomEnabled(const DefaultsReading&);
     static bool automationServerEnabled(const DefaultsReading&);
@@ -195,6 +199,7 @@ struct EnumRawValues<AppPreferences::Key> {
         { Key::videoAnnotationEntrance, "annotation.video.entrance" },
         { Key::automationServerEnabled, "automation.serverEnabled" },
         { Key::diagnosticsReportingEnabled, "diagnostics.reportingEnabled" },
+        { Key::keepsRecordingBarVisible, "recording.bar.keptVisible" },
     };
 };
 

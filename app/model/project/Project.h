@@ -102,6 +102,9 @@ struct Project {
     double cursorScale = 1;
     bool cursorMotionSmoothingEnabled = true;
     std::optional<CursorRecording> cursorRecording;
+    // The desktop drew the pointer into the movie (it could not describe it apart from the pictures):
+    // there is no cursor track to style, click or follow. Written only when true.
+    bool cursorEmbeddedInVideo = false;
     std::optional<KeystrokeRecording> keystrokeRecording;
     bool keystrokeOverlayEnabled = false;
     double keystrokeOverlayScale = 1;
@@ -170,7 +173,7 @@ struct Project {
     Size deviceFrameLayoutSourceSize(Size fullSourceSize) const;
 
     // JSON: the "project" object of the project document.
-    static constexpr std::array<std::string_view, 79> codingKeys {
+    static constexpr std::array<std::string_view, 80> codingKeys {
         "id", "name", "createdAt", "updatedAt", "sourceVideoURL", "clips", "speedMultiplier", "mediaKind",
         "sourceImageURL", "videoCropRect", "canvasScale", "canvasBackground", "canvasBackgroundMode",
         "canvasGradientPreset", "canvasGradientColors", "canvasGradientAngle", "canvasMeshGradient",
@@ -183,7 +186,7 @@ struct Project {
         "deviceFrameContentOffsetY", "deviceFrameTilt", "lastExportPreset", "lastExportFormat",
         "lastExportVideoQualityPercent", "lastGifQualityPercent", "lastExportResolution", "lastImageExportWidthPx",
         "lastImageExportScalePreset", "lastExportJpegQuality", "volume", "isMuted", "noiseReductionEnabled",
-        "cursorEnabled", "cursorStyle", "cursorScale", "cursorMotionSmoothingEnabled", "cursorRecording",
+        "cursorEnabled", "cursorStyle", "cursorScale", "cursorMotionSmoothingEnabled", "cursorRecording", "cursorEmbeddedInVideo",
         "keystrokeRecording", "keystrokeOverlayEnabled", "keystrokeOverlayScale", "clickHighlightEnabled",
         "clickHighlightColor", "clickHighlightRadius", "annotations", "videoMosaicStyle", "videoMosaicBlockSize",
         "markers", "transcript", "captionsEnabled", "captionAppearance", "zoomSpans", "autoZoomEnabled",

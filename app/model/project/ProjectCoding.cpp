@@ -220,6 +220,7 @@ private:
         p.cursorMotionSmoothingEnabled = boolOr("cursorMotionSmoothingEnabled", true);
         p.cursorRecording = m_reader.decodeIfPresent("cursorRecording",
             [&](const nlohmann::json& value, const CodingPath& path) { return CursorRecording::decode(value, path, m_document, m_timelineEnd); });
+        p.cursorEmbeddedInVideo = boolOr("cursorEmbeddedInVideo", false);
         p.keystrokeRecording = m_reader.decodeIfPresent("keystrokeRecording",
             [&](const nlohmann::json& value, const CodingPath& path) { return KeystrokeRecording::decode(value, path, m_document); });
         p.keystrokeOverlayEnabled = boolOr("keystrokeOverlayEnabled", false);
@@ -353,6 +354,8 @@ nlohmann::json Project::encode(const Project& p, const CodingPath& path, Streame
     w.writeBool("cursorMotionSmoothingEnabled", p.cursorMotionSmoothingEnabled);
     w.encodeIfPresent("cursorRecording", p.cursorRecording,
         [streamed](const CursorRecording& recording, const CodingPath& at) { return CursorRecording::encode(recording, at, streamed); });
+    if (p.cursorEmbeddedInVideo)
+        w.writeBool("cursorEmbeddedInVideo", true);
     w.encodeIfPresent("keystrokeRecording", p.keystrokeRecording,
         [streamed](const KeystrokeRecording& recording, const CodingPath& at) { return KeystrokeRecording::encode(recording, at, streamed); });
     w.writeBool("keystrokeOverlayEnabled", p.keystrokeOverlayEnabled);

@@ -236,7 +236,7 @@ ScreenRecorderControl::RecordingState ScreenRecorderControlBinding::recordingSta
 {
     const auto& store = m_recorder->recordingStateStore();
     return { store.activeRecordingIsWindowCapture, store.activeRecordingPreservesAlpha, store.activeRecordingPixelScale,
-        store.activeRecordingWindowCornerRadius };
+        store.activeRecordingWindowCornerRadius, store.activeRecordingCursorEmbedded };
 }
 
 double ScreenRecorderControlBinding::currentRecordingDuration(Iso8601::Instant at) const

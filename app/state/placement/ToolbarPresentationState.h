@@ -93,6 +93,10 @@ struct ToolbarPresentationState {
     // Set while the overlay is being moved to its placement, so that the move is not taken for the
     // user's.
     bool isApplyingRecordingOverlayPlacement = false;
+    // The recording's cast shows our windows and the bar has no screen of its own: it stays off the
+    // screen (the countdown said how to stop), except while the person brought Kestrovane forward.
+    bool recordingOverlayConcealed = false;
+    bool recordingOverlayRevealed = false;
     std::shared_ptr<HomeWindowControlling> homeWindowController;
     std::shared_ptr<RecordingOverlayWindowControlling> recordingOverlayWindowController;
     std::shared_ptr<DeviceRecordingPreviewWindowControlling> deviceRecordingPreviewWindowController;

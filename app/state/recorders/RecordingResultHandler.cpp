@@ -210,6 +210,7 @@ void buildProject(const BuildPointer& build, double duration)
     project.windowCapturePreservesAlpha = input.preservesAlpha;
     project.recordingPixelScale = input.recordingPixelScale;
     project.windowCornerRadius = input.windowCornerRadius;
+    project.cursorEmbeddedInVideo = input.cursorEmbedded;
     build->project = std::move(project);
     measureWindowCorner(build);
 }

@@ -96,6 +96,8 @@ struct RecordingResultHandler {
         double recordingPixelScale = 1;
         // Points; kept unless a measurement replaces it.
         double windowCornerRadius = 10;
+        // The desktop drew the pointer into the movie.
+        bool cursorEmbedded = false;
         ProjectBuildOptions options;
     };
 

@@ -114,6 +114,8 @@ public:
         bool preservesAlpha = false;
         double pixelScale = 2.0;
         double windowCornerRadius = 10.0;
+        // The pointer is part of the pictures (the desktop drew it in): there is no cursor track to style.
+        bool cursorEmbedded = false;
     };
 
     // What the running recording captures, as automation reports it.

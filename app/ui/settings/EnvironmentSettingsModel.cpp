@@ -47,6 +47,7 @@ EnvironmentSettingsModel::EnvironmentSettingsModel(Services services)
     m_capturesSystemAudio = AppPreferences::capturesSystemAudio(preferences);
     m_capturesMicrophone = AppPreferences::capturesMicrophone(preferences);
     m_recordsKeystrokes = AppPreferences::recordsKeystrokes(preferences);
+    m_keepsRecordingBarVisible = AppPreferences::keepsRecordingBarVisible(preferences);
 }
 
 void EnvironmentSettingsModel::observe()
@@ -90,6 +91,13 @@ void EnvironmentSettingsModel::setRecordsKeystrokes(bool value)
     store(AppPreferences::Key::recordsKeystrokes, value);
     // The recorder's own observer starts or stops its keystroke tracking.
     assign(m_services.recorder.recordsKeystrokes, value);
+}
+
+void EnvironmentSettingsModel::setKeepsRecordingBarVisible(bool value)
+{
+    m_keepsRecordingBarVisible = value;
+    m_changed.emit();
+    store(AppPreferences::Key::keepsRecordingBarVisible, value);
 }
 
 void EnvironmentSettingsModel::handleMicrophoneToggle(bool value)
@@ -146,6 +154,7 @@ void EnvironmentSettingsModel::applyRefresh(const Readings& readings)
     const UserDefaults& preferences = *m_services.preferences;
     m_capturesSystemAudio = AppPreferences::capturesSystemAudio(preferences);
     m_recordsKeystrokes = AppPreferences::recordsKeystrokes(preferences);
+    m_keepsRecordingBarVisible = AppPreferences::keepsRecordingBarVisible(preferences);
     m_accessibility = AccessibilityPermissionStatus::from(readings.accessibilityTrusted);
     const MicrophonePermissionStatus microphone = MicrophonePermissionStatus::from(readings.microphone);
     const bool stored = AppPreferences::capturesMicrophone(preferences);

@@ -63,6 +63,7 @@ public:
     bool capturesSystemAudio() const { return m_capturesSystemAudio; }
     bool capturesMicrophone() const { return m_capturesMicrophone; }
     bool recordsKeystrokes() const { return m_recordsKeystrokes; }
+    bool keepsRecordingBarVisible() const { return m_keepsRecordingBarVisible; }
     bool isRequestingMicrophonePermission() const { return m_isRequesting; }
     // None until the first refresh has probed.
     const std::optional<MicrophonePermissionStatus>& microphonePermissionStatus() const { return m_microphone; }
@@ -72,6 +73,7 @@ public:
 
     void setCapturesSystemAudio(bool);
     void setRecordsKeystrokes(bool);
+    void setKeepsRecordingBarVisible(bool);
     // Off is written everywhere at once; on asks for microphone access first and keeps the switch as it
     // was until the answer has come.
     void handleMicrophoneToggle(bool);
@@ -96,6 +98,7 @@ private:
     bool m_capturesSystemAudio = false;
     bool m_capturesMicrophone = false;
     bool m_recordsKeystrokes = true;
+    bool m_keepsRecordingBarVisible = false;
     bool m_isRequesting = false;
     std::optional<MicrophonePermissionStatus> m_microphone;
     std::optional<AccessibilityPermissionStatus> m_accessibility;

@@ -54,6 +54,7 @@ EnvironmentSettingsView::EnvironmentSettingsView(std::shared_ptr<EnvironmentSett
     layout->setSpacing(SettingsPaneStyle::groupSpacing);
     layout->addWidget(makeSoundGroup(std::move(microphones)));
     layout->addWidget(makeKeystrokesGroup());
+    layout->addWidget(makeRecordingBarGroup());
     layout->addStretch(1);
     m_modelChange = m_model->changed().connect([self = QPointer(this)] {
         if (self)
@@ -108,6 +109,18 @@ QWidget* EnvironmentSettingsView::makeKeystrokesGroup()
         }) });
 }
 
+QWidget* EnvironmentSettingsView::makeRecordingBarGroup()
+{
+    m_recordingBar = settingSwitch("Keep the recording bar on the recorded screen", "settingsEnvironment_keepsRecordingBarVisible");
+    connect(m_recordingBar, &QAbstractButton::clicked, this, [this](bool checked) { m_model->setKeepsRecordingBarVisible(checked); });
+    return new SettingsSectionGroup("Recording bar",
+        "Where the desktop cannot leave Kestrovane\u2019s windows out of a recording (a Wayland desktop with one screen), the recording bar "
+        "goes away while you record, and the countdown says how to stop. Keep it on the screen to have it in the recording too.",
+        { new SettingsSection({
+            new SettingsRow(SettingsPaneStyle::rowTitle("Keep the recording bar on the recorded screen"), m_recordingBar, false),
+        }) });
+}
+
 void EnvironmentSettingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -123,6 +136,7 @@ void EnvironmentSettingsView::refresh()
     m_spinner->setVisible(model.isRequestingMicrophonePermission());
     m_microphoneNote->setVisible(model.showsMicrophoneNote());
     m_keystrokes->setChecked(model.recordsKeystrokes());
+    m_recordingBar->setChecked(model.keepsRecordingBarVisible());
     m_accessibilityNote->setVisible(model.showsAccessibilityNote());
 }
 

@@ -41,6 +41,7 @@ public:
     SettingsSwitch* microphoneSwitch() const { return m_microphone; }
     DSSpinner* microphoneSpinner() const { return m_spinner; }
     SettingsSwitch* keystrokesSwitch() const { return m_keystrokes; }
+    SettingsSwitch* recordingBarSwitch() const { return m_recordingBar; }
     MicrophoneInputPicker* microphonePicker() const { return m_picker; }
     // The notes while they show, else none.
     SettingsFootnote* microphoneNote() const;
@@ -52,6 +53,7 @@ protected:
 private:
     QWidget* makeSoundGroup(MicrophoneInputPicker::Sources);
     QWidget* makeKeystrokesGroup();
+    QWidget* makeRecordingBarGroup();
     void refresh();
 
     std::shared_ptr<EnvironmentSettingsModel> m_model;
@@ -62,6 +64,7 @@ private:
     MicrophoneInputPicker* m_picker = nullptr;
     SettingsFootnote* m_microphoneNote = nullptr;
     SettingsSwitch* m_keystrokes = nullptr;
+    SettingsSwitch* m_recordingBar = nullptr;
     SettingsFootnote* m_accessibilityNote = nullptr;
     Connection m_modelChange;
 };

@@ -64,15 +64,16 @@ Project richProject(const DefaultsReading& preferences)
     project.captionAppearance = CaptionAppearance(CaptionAppearance::Style::outline, 1.2, std::nullopt);
     project.zoomSpans = { ZoomSpan::decode(parseJson(R"({"id": "6F9619FF-8B86-D011-B42D-00C04FC964FF", "startTime": 1, "endTime": 3,
         "zoomLevel": 2, "mode": "orbit", "instantAnimation": false, "clickTargets": []})")) };
+    project.cursorEmbeddedInVideo = true;
     project.unknownFields.project["futureSetting"] = PersistedJSONValue::decode(parseJson(R"({"deep": [1, null, {"x": 18446744073709551615}]})"));
     return project;
 }
 
 }
 
-TEST_F(ProjectCodingTest, CodingKeysAreTheSeventyNineKeysInOrder)
+TEST_F(ProjectCodingTest, CodingKeysAreTheEightyKeysInOrder)
 {
-    EXPECT_EQ(Project::codingKeys.size(), 79u);
+    EXPECT_EQ(Project::codingKeys.size(), 80u);
     EXPECT_EQ(Project::codingKeys.front(), "id");
     EXPECT_EQ(Project::codingKeys[10], "canvasScale");
     EXPECT_EQ(Project::codingKeys.back(), "zoomAssistAmount");
@@ -100,6 +101,7 @@ TEST_F(ProjectCodingTest, ARichProjectSurvivesARoundTrip)
     EXPECT_EQ(back.unknownFields, project.unknownFields);
     EXPECT_EQ(back.keystrokeRecording, project.keystrokeRecording);
     EXPECT_EQ(back.captionAppearance, project.captionAppearance);
+    EXPECT_TRUE(back.cursorEmbeddedInVideo);
     EXPECT_EQ(written["createdAt"], "2023-11-14T22:13:20Z");
     EXPECT_EQ(written["futureSetting"]["deep"][2]["x"], 18446744073709551615ull);
 }
@@ -136,6 +138,9 @@ TEST_F(ProjectCodingTest, MissingKeysTakeTheirReadValues)
     EXPECT_EQ(project.captionAppearance, CaptionAppearance());
     EXPECT_EQ(project.windowCaptureSurface, WindowCaptureSurface {});
     EXPECT_EQ(project.sourceImageURL, std::nullopt);
+    // A project from before the pointer could be drawn into the movie has a cursor track to style.
+    EXPECT_FALSE(project.cursorEmbeddedInVideo);
+    EXPECT_FALSE(Project::encode(project).contains("cursorEmbeddedInVideo"));
     EXPECT_TRUE(project.unknownFields.project.empty());
     EXPECT_TRUE(project.unknownFields.rawValues.empty());
 

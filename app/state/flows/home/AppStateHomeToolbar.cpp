@@ -191,6 +191,14 @@ void AppState::triggerShowToolbar()
     presentHomeToolbar(false, HomeToolbarDisplayIntent::activeApplication());
 }
 
+bool AppState::bringRecordingOverlayForward()
+{
+    if (m_currentScreen != Screen::recording)
+        return false;
+    showRecordingOverlayForHotkey();
+    return true;
+}
+
 void AppState::showRecordingOverlayForHotkey()
 {
     const auto hotkeyWindow = mainWindowForHotkey();
@@ -204,6 +212,8 @@ void AppState::showRecordingOverlayForHotkey()
     auto fallbackWindow = registeredWindow(toolbar.homeToolbarWindow.lock(), KestrovaneWindowID::main);
     if (!fallbackWindow)
         fallbackWindow = hotkeyWindow;
+    // Asked for: a concealed bar shows too.
+    toolbar.recordingOverlayRevealed = true;
     toolbar.recordingOverlayWindowController->show(resolvedRecordingOverlayPlacement(fallbackWindow), "triggerShowToolbar");
 }
 

@@ -56,6 +56,7 @@ RecordingResultHandler::Input projectInput(AppState& state, RecordingSource sour
     input.preservesAlpha = recorded.preservesAlpha;
     input.recordingPixelScale = recorded.pixelScale;
     input.windowCornerRadius = recorded.windowCornerRadius;
+    input.cursorEmbedded = recorded.cursorEmbedded;
     return input;
 }
 

@@ -143,12 +143,22 @@ QWidget* InspectorCursorTab::makePlaceholder()
     auto* title = DS::textLabel(cursorTabText("No cursor data recorded"), DS::Typography::label(), DS::Colors::resolved(DS::Colors::System::label), true);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
-    auto* detail = DS::textLabel(cursorTabText("Record a screen capture with cursor tracking to see cursor styling."), DS::Typography::caption(),
+    auto* detail = DS::textLabel(placeholderDetailText(m_editor.project->cursorEmbeddedInVideo), DS::Typography::caption(),
         DS::Colors::resolved(DS::Colors::System::secondaryLabel), true);
+    detail->setObjectName("inspectorCursor_placeholderDetail");
     detail->setAlignment(Qt::AlignHCenter);
     column->addWidget(detail);
+    m_placeholderDetail = detail;
     placeholder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return placeholder;
+}
+
+QString InspectorCursorTab::placeholderDetailText(bool cursorEmbeddedInVideo)
+{
+    // A movie whose pointer the desktop drew in cannot get one from a recording made another way.
+    if (cursorEmbeddedInVideo)
+        return cursorTabText(embeddedCursorDetail);
+    return cursorTabText("Record a screen capture with cursor tracking to see cursor styling.");
 }
 
 LiquidCursorTile& InspectorCursorTab::tile(CursorStyle style) const
@@ -182,6 +192,7 @@ void InspectorCursorTab::sync()
     InspectorFade::setShown(*m_movement, hasCursorData && showsCursor, fade);
     InspectorFade::setShown(*m_clickHighlight, hasCursorData, fade);
     InspectorFade::setShown(*m_placeholder, !hasCursorData, fade);
+    m_placeholderDetail->setText(placeholderDetailText(project.cursorEmbeddedInVideo));
 
     const bool hasKeystrokes = hasRecordedKeystrokes();
     InspectorFade::setShown(*m_keystrokes, hasKeystrokes, fade);

@@ -13,6 +13,8 @@
 #include <array>
 #include <memory>
 
+class QLabel;
+
 namespace kestrovane {
 
 class DSButton;
@@ -30,6 +32,10 @@ class LiquidToggleRow;
 // Keystrokes"); a drag or run of keys on a size slider is one step.
 class InspectorCursorTab final : public QWidget {
 public:
+    // What the placeholder says of a recording whose pointer the desktop drew into the movie.
+    static constexpr const char* embeddedCursorDetail
+        = "This recording\u2019s pointer is part of the picture: cursor styling, click effects and follow-zoom are unavailable for it.";
+
     InspectorCursorTab(EditorViewModel&, LiquidControlServices = {}, QWidget* parent = nullptr);
     ~InspectorCursorTab() override;
 
@@ -59,6 +65,7 @@ private:
     bool hasRecordedKeystrokes() const;
     QWidget* makeTileRow();
     QWidget* makePlaceholder();
+    static QString placeholderDetailText(bool cursorEmbeddedInVideo);
 
     EditorViewModel& m_editor;
     LiquidControlServices m_services;
@@ -67,6 +74,7 @@ private:
     LiquidGroup* m_clickHighlight;
     LiquidGroup* m_keystrokes;
     QWidget* m_placeholder;
+    QLabel* m_placeholderDetail = nullptr;
     QWidget* m_tileRow;
     std::array<LiquidCursorTile*, 4> m_tiles {};
     LiquidPillSlider* m_size;

@@ -14,6 +14,7 @@
 #include "app/ui/kit/Utilities/LocalizedText.h"
 
 #include <QAccessibleWidget>
+#include <QLabel>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -137,6 +138,47 @@ StartCountdownOverlay::~StartCountdownOverlay() = default;
 QString StartCountdownOverlay::numberText() const
 {
     return QString::fromStdString(fillPlaceholders(Localizer::shared().localizedString("%lld"), { std::to_string(m_state->remainingSeconds()) }));
+}
+
+void StartCountdownOverlay::setNote(const QString& text)
+{
+    if (!m_note) {
+        m_note = new QLabel(this);
+        m_note->setObjectName("startCountdown_note");
+        m_note->setTextFormat(Qt::PlainText);
+        m_note->setWordWrap(true);
+        m_note->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        m_note->setFont(DS::Typography::label());
+        QPalette palette = m_note->palette();
+        palette.setColor(QPalette::WindowText, DS::Colors::resolved(System::label));
+        m_note->setPalette(palette);
+        m_note->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_note->setText(text);
+    placeNote();
+    m_note->show();
+}
+
+QString StartCountdownOverlay::note() const
+{
+    return m_note ? m_note->text() : QString();
+}
+
+void StartCountdownOverlay::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeNote();
+}
+
+// Under the stack, centred, a third of the screen wide (at least 320 points), as tall as its lines.
+void StartCountdownOverlay::placeNote()
+{
+    if (!m_note)
+        return;
+    const Stack stack(m_caption, m_shownText, QRectF(rect()));
+    const int width = std::min(this->width(), std::max(320, this->width() / 3));
+    const int height = m_note->heightForWidth(width);
+    m_note->setGeometry(QRect((this->width() - width) / 2, int(std::ceil(stack.bounds.bottom())) + 2 * stackSpacing, width, std::max(height, 0)));
 }
 
 QString StartCountdownOverlay::hintText()

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class QLabel;
+
 namespace kestrovane {
 
 class DSMovementAnimator;
@@ -35,6 +37,10 @@ public:
     ~StartCountdownOverlay() override;
 
     QString caption() const { return m_caption; }
+    // One sentence under the hint, the width of a third of the screen at most ("startCountdown_note");
+    // none by default.
+    void setNote(const QString&);
+    QString note() const;
     // The number as shown ("%lld").
     QString numberText() const;
     static QString hintText();
@@ -46,14 +52,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
     struct Stack;
     void stateChanged();
+    void placeNote();
     QImage stackPicture(const Stack&) const;
 
     QRect m_screenFrame;
     QString m_caption;
+    QLabel* m_note = nullptr;
     std::shared_ptr<const StartCountdownState> m_state;
     const MotionPreferences& m_motion;
     QString m_shownText;

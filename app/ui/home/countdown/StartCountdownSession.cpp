@@ -99,7 +99,7 @@ StartCountdownSession::~StartCountdownSession()
     cancel();
 }
 
-void StartCountdownSession::run(int seconds, DisplayID targetDisplayID, std::stop_token awaiting, Completion completion)
+void StartCountdownSession::run(int seconds, DisplayID targetDisplayID, std::stop_token awaiting, Completion completion, const std::string& note)
 {
     // Before the cancel below: a delay that shows nothing leaves a running countdown alone.
     if (!accepts(seconds)) {
@@ -116,7 +116,7 @@ void StartCountdownSession::run(int seconds, DisplayID targetDisplayID, std::sto
     auto run = std::make_shared<Run>(Run { Uuid::random(), std::make_shared<StartCountdownState>(seconds), std::move(awaiting), std::move(completion) });
     m_currentRunID = run->id;
     m_currentState = run->state;
-    present(run->state, targetDisplayID);
+    present(run->state, targetDisplayID, note);
     installCancelMonitor(run->id);
     step(run, seconds);
 }
@@ -190,7 +190,7 @@ void StartCountdownSession::cancelSleepTask()
         wait->cancel();
 }
 
-void StartCountdownSession::present(const std::shared_ptr<StartCountdownState>& state, DisplayID targetDisplayID)
+void StartCountdownSession::present(const std::shared_ptr<StartCountdownState>& state, DisplayID targetDisplayID, const std::string& note)
 {
     dismiss();
     QScreen* screen = m_screenForDisplay(targetDisplayID);
@@ -208,6 +208,8 @@ void StartCountdownSession::present(const std::shared_ptr<StartCountdownState>& 
         return;
     const QString caption = QString::fromStdString(Localizer::shared().localizedString(m_policy.caption));
     auto* overlay = new StartCountdownOverlay(screen->geometry(), caption, state, m_motion);
+    if (!note.empty())
+        overlay->setNote(QString::fromStdString(note));
     KestrovaneAppearance::hostingView(overlay);
     // The panel's backdrop shows through the overlay's own dimming.
     overlay->setAutoFillBackground(false);

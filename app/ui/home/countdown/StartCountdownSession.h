@@ -69,8 +69,9 @@ public:
     // first without a main one; unseen without screens) and answers true once 1 has been shown for a
     // second, the panel already gone. A delay that is not accepted (0 or less, or not among the
     // policy's delays) answers true at once, before run returns, and leaves a running countdown alone.
-    // Stopping `awaiting` cancels the run as cancel() does.
-    void run(int seconds, DisplayID targetDisplayID, std::stop_token awaiting, Completion);
+    // Stopping `awaiting` cancels the run as cancel() does. A note, where given, stands under the hint
+    // for the whole run.
+    void run(int seconds, DisplayID targetDisplayID, std::stop_token awaiting, Completion, const std::string& note = {});
     // Ends the countdown in progress, which answers false on the next turn; nothing when idle.
     void cancel();
 
@@ -91,7 +92,7 @@ private:
     void conclude(const std::shared_ptr<Run>&);
     void cancel(const Uuid& runID);
     void cancelSleepTask();
-    void present(const std::shared_ptr<StartCountdownState>&, DisplayID targetDisplayID);
+    void present(const std::shared_ptr<StartCountdownState>&, DisplayID targetDisplayID, const std::string& note);
     void installCancelMonitor(const Uuid& runID);
     void removeCancelMonitor(const std::optional<Uuid>& runID);
     void dismiss();

@@ -3,16 +3,21 @@
 #include "app/model/project/AppPreferences.h"
 #include "app/state/AppState.h"
 #include "app/state/errors/AppErrorQueue.h"
+#include "app/state/hotkeys/AppHotkeys.h"
 #include "app/state/recorders/DeviceRecorderControl.h"
 #include "app/state/recorders/ScreenRecorderControl.h"
 #include "app/state/windows/AppWindow.h"
 #include "app/ui/home/countdown/RecordingStartCountdownSession.h"
 #include "app/ui/home/flows/HomeCaptureSurfaces.h"
 #include "app/ui/home/flows/HomeToolbarWindows.h"
+#include "app/ui/home/flows/RecordingStopHint.h"
 #include "app/ui/home/overlay/OverlayScreens.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/log/Log.h"
 
+#include <QSystemTrayIcon>
+
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -76,6 +81,10 @@ public:
     std::uint32_t targetDisplayID = 0;
     // Where the recording bar goes when not on the target display.
     std::optional<std::uint32_t> overlayDisplayID;
+    // The bar stays off the screen while recording: the recording would show it.
+    bool concealsOverlay = false;
+    // Under the countdown's number.
+    std::string countdownNote;
     // An exit has run; a second answer changes nothing.
     bool settled = false;
 
@@ -325,14 +334,16 @@ RecordingStartFlow::RecordingStartFlow(const std::shared_ptr<AppState>& state, S
     , m_services(std::move(services))
 {
     if (!m_services.runCountdown) {
-        m_services.runCountdown = [](int seconds, std::uint32_t displayID, std::function<void(bool)> done) {
-            RecordingStartCountdownSession::shared().run(seconds, displayID, {}, std::move(done));
+        m_services.runCountdown = [](int seconds, std::uint32_t displayID, const std::string& note, std::function<void(bool)> done) {
+            RecordingStartCountdownSession::shared().run(seconds, displayID, {}, std::move(done), note);
         };
     }
     if (!m_services.screens)
         m_services.screens = OverlayScreens::currentScreens;
     if (!m_services.mouseLocation)
         m_services.mouseLocation = OverlayScreens::pointerLocation;
+    if (!m_services.desktopHasTray)
+        m_services.desktopHasTray = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 }
 
 void RecordingStartFlow::startDisplayRecording(std::uint32_t displayID, const std::optional<std::string>& displayName)
@@ -351,16 +362,7 @@ void RecordingStartFlow::startDisplayRecording(std::uint32_t displayID, const st
     start->toolbarWasVisible = AppWindow::isShown(state->mainWindowForHotkey());
     state->hideToolbar();
     start->targetDisplayID = displayID;
-    // A cast that shows our windows would show the bar: it goes to a screen that is not recorded, where
-    // there is one. With one screen it stays, the way to stop.
-    if (const auto& recorder = state->screenRecorder(); recorder && recorder->displayRecordingsShowOurWindows()) {
-        for (const auto& screen : m_services.screens()) {
-            if (screen.displayID != displayID) {
-                start->overlayDisplayID = screen.displayID;
-                break;
-            }
-        }
-    }
+    keepOverlayOutOfRecording(*state, *start, displayID);
     run(start);
 }
 
@@ -418,6 +420,8 @@ void RecordingStartFlow::startAreaRecording(const Rect& rect, std::optional<std:
             target = resolved->displayID;
     }
     start->targetDisplayID = target.value_or(fallbackRecordingTargetDisplayID());
+    // An area's pictures are cut from its display's cast, which shows our windows as the display's does.
+    keepOverlayOutOfRecording(*state, *start, start->targetDisplayID);
     run(start);
 }
 
@@ -442,6 +446,37 @@ void RecordingStartFlow::startDeviceRecording(const std::string& deviceUniqueID)
     run(start);
 }
 
+void RecordingStartFlow::keepOverlayOutOfRecording(AppState& state, Start& start, std::uint32_t recordedDisplayID) const
+{
+    const auto& recorder = state.screenRecorder();
+    if (!recorder || !recorder->displayRecordingsShowOurWindows())
+        return;
+    for (const auto& screen : m_services.screens()) {
+        if (screen.displayID != recordedDisplayID) {
+            start.overlayDisplayID = screen.displayID;
+            return;
+        }
+    }
+    const auto& preferences = *state.environment().preferences;
+    if (AppPreferences::keepsRecordingBarVisible(preferences)) {
+        start.countdownNote = RecordingStopHint::barStaysInRecording();
+        return;
+    }
+    RecordingStopHint::Ways ways;
+    if (!state.hotkeys().failedActions().get().contains(HotkeyManager::Action::stopRecording)) {
+        const auto binding = AppPreferences::hotkeyBinding(AppPreferences::HotkeySlot::recordingStop, preferences);
+        std::string text;
+        for (const auto token : HotkeyBinding::modifierTokens(binding.modifiers))
+            text.append(token).append("+");
+        ways.stopShortcut = text.append(HotkeyBinding::keyName(binding.keyCode));
+    }
+    ways.desktopHasTray = m_services.desktopHasTray();
+    start.concealsOverlay = true;
+    start.countdownNote = RecordingStopHint::howToStop(ways);
+    // Told before the recording begins, also where no countdown was chosen.
+    start.delay = std::max(start.delay, stopHintCountdownSeconds);
+}
+
 std::uint32_t RecordingStartFlow::fallbackRecordingTargetDisplayID() const
 {
     const auto state = m_appState.lock();
@@ -457,7 +492,7 @@ void RecordingStartFlow::run(const std::shared_ptr<Start>& start)
         try {
             if (start->delay < 1)
                 return self->countedDown(start, true);
-            self->m_services.runCountdown(start->delay, start->targetDisplayID,
+            self->m_services.runCountdown(start->delay, start->targetDisplayID, start->countdownNote,
                 [self, start](bool proceed) { self->countedDown(start, proceed); });
         } catch (...) {
             self->recorderAnswered(start, std::current_exception());
@@ -507,6 +542,8 @@ void RecordingStartFlow::beginPreparingOverlay(AppState& state, const Start& sta
     state.activeRecordingSource.set(device ? AppState::RecordingSource::device : AppState::RecordingSource::screen);
     if (!device && state.screenRecorder())
         state.screenRecorder()->beginPreparingRecording();
+    toolbar.recordingOverlayConcealed = start.concealsOverlay;
+    toolbar.recordingOverlayRevealed = false;
     const auto placement = state.primeRecordingOverlayPlacement(start.overlayDisplayID.value_or(start.targetDisplayID), fallbackWindow);
     state.setCurrentScreen(AppScreen::recording);
     // The controller is the state's: the home view that started this may be gone once the recording

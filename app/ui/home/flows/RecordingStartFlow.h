@@ -28,9 +28,9 @@ class AppState;
 class RecordingStartFlow final : public std::enable_shared_from_this<RecordingStartFlow> {
 public:
     using Screen = ScreenCoordinateHelpers::Screen;
-    // Counts down on the display and answers once on the main executor: true to go on, false when
-    // cancelled.
-    using Countdown = std::function<void(int seconds, std::uint32_t targetDisplayID, std::function<void(bool proceed)>)>;
+    // Counts down on the display, showing the note under the number where there is one, and answers
+    // once on the main executor: true to go on, false when cancelled.
+    using Countdown = std::function<void(int seconds, std::uint32_t targetDisplayID, const std::string& note, std::function<void(bool proceed)>)>;
 
     struct Services {
         // The application's recording countdown when unset.
@@ -39,7 +39,14 @@ public:
         std::function<std::vector<Screen>()> screens;
         // The pointer, global bottom-left points; by default the toolkit's.
         std::function<Point()> mouseLocation;
+        // Whether the desktop shows a tray for the status item; by default the toolkit's answer, the
+        // status item's own check.
+        std::function<bool()> desktopHasTray;
     };
+
+    // The countdown a start without one shows where the bar stays away, so that the person reads how to
+    // stop before the recording begins.
+    static constexpr int stopHintCountdownSeconds = 3;
 
     // What the recording overlay is told it is put up for.
     static constexpr const char* displayRecordingPreparingReason = "displayRecordingPreparing";
@@ -76,6 +83,10 @@ private:
     void countedDown(const std::shared_ptr<Start>&, bool proceed);
     void recorderAnswered(const std::shared_ptr<Start>&, std::exception_ptr);
     void beginPreparingOverlay(AppState&, const Start&);
+    // Where a recording's cast shows our windows (a Wayland desktop's), the bar goes to a screen that is
+    // not recorded; with none, it stays away (or stays, where the person chose so) and the countdown
+    // tells how to stop.
+    void keepOverlayOutOfRecording(AppState&, Start&, std::uint32_t recordedDisplayID) const;
 
     std::weak_ptr<AppState> m_appState;
     Services m_services;

@@ -17,12 +17,15 @@
 #include "platform/exec/MainExecutor.h"
 
 #include <QBitmap>
+#include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <QWidget>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 namespace kestrovane {
 
@@ -38,6 +41,27 @@ void stopReveal(QWidget& window)
         delete running;
     }
 }
+
+// Tells the controller when the pointer comes over the bar's window and when it leaves it.
+class PointerCrossingFilter final : public QObject {
+public:
+    PointerCrossingFilter(QObject& parent, std::function<void(bool entered)> crossed)
+        : QObject(&parent)
+        , m_crossed(std::move(crossed))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && (event->type() == QEvent::Enter || event->type() == QEvent::Leave))
+            m_crossed(event->type() == QEvent::Enter);
+        return false;
+    }
+
+private:
+    std::function<void(bool)> m_crossed;
+};
 
 void applyRoundedMask(QWidget& window)
 {
@@ -102,6 +126,10 @@ void RecordingOverlayWindowController::initialise()
         if (auto controller = weak.lock())
             controller->windowMoved();
     });
+    m_window->installEventFilter(new PointerCrossingFilter(*m_window, [weak = weak_from_this()](bool entered) {
+        if (auto controller = weak.lock())
+            controller->pointerCrossed(entered);
+    }));
 }
 
 std::shared_ptr<AppWindow> RecordingOverlayWindowController::appWindow() const
@@ -172,10 +200,38 @@ void RecordingOverlayWindowController::applyLevels()
         m_services.setWindowLevel(*tooltip, m_tooltipLevel);
 }
 
+bool RecordingOverlayWindowController::isConcealed() const
+{
+    const auto state = m_appState.lock();
+    return state && state->toolbarPresentationState.recordingOverlayConcealed && !state->toolbarPresentationState.recordingOverlayRevealed;
+}
+
+// A bar brought forward over a recording that leaves it out goes again once the pointer that came over
+// it moves away: the person acted, or chose not to.
+void RecordingOverlayWindowController::pointerCrossed(bool entered)
+{
+    const auto state = m_appState.lock();
+    if (!state)
+        return;
+    auto& toolbar = state->toolbarPresentationState;
+    if (entered) {
+        m_pointerCameOver = toolbar.recordingOverlayConcealed && toolbar.recordingOverlayRevealed;
+        return;
+    }
+    if (!std::exchange(m_pointerCameOver, false) || !toolbar.recordingOverlayConcealed || !toolbar.recordingOverlayRevealed)
+        return;
+    toolbar.recordingOverlayRevealed = false;
+    hide();
+}
+
 void RecordingOverlayWindowController::show(const RecordingOverlayPlacement& placement, const std::string&)
 {
     if (!m_window)
         return;
+    if (isConcealed()) {
+        hide();
+        return;
+    }
     m_chrome->attach(*m_window);
     const bool needsReveal = applyPlacement(placement);
     bootstrapFrontmost();
@@ -192,7 +248,7 @@ void RecordingOverlayWindowController::show(const RecordingOverlayPlacement& pla
 void RecordingOverlayWindowController::refreshPlacement(const std::string&, const std::shared_ptr<AppWindow>& fallbackWindow)
 {
     const auto state = m_appState.lock();
-    if (!state)
+    if (!state || isConcealed())
         return;
     const auto fallback = fallbackWindow ? fallbackWindow : appWindow();
     const bool needsReveal = applyPlacement(state->resolvedRecordingOverlayPlacement(fallback));
@@ -222,7 +278,7 @@ void RecordingOverlayWindowController::hide()
 void RecordingOverlayWindowController::orderFront(bool deminiaturize)
 {
     const auto window = appWindow();
-    if (!window)
+    if (!window || isConcealed())
         return;
     if (deminiaturize && window->isMiniaturized())
         window->deminiaturize();

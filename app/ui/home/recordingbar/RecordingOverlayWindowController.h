@@ -25,8 +25,10 @@ class WindowMoveWatch;
 // mask where no compositor draws its corners. It holds the host of the two recording bars, places the
 // bar on the recording's display (fading it in when it was hidden or comes from another display),
 // keeps where the user drags it during a recording, keeps it in front of other applications through a
-// front guard while it shows, and gives it the floating-bar shadow and tooltips. Frames are global,
-// origin at the bottom left. Main thread only.
+// front guard while it shows, and gives it the floating-bar shadow and tooltips. While the state
+// conceals the bar (a recording that cannot leave it out of its pictures), it stays off the screen
+// until the person brings it forward, and goes again when the pointer that came over it leaves it.
+// Frames are global, origin at the bottom left. Main thread only.
 class RecordingOverlayWindowController final : public RecordingOverlayWindowControlling,
                                                public std::enable_shared_from_this<RecordingOverlayWindowController> {
 public:
@@ -88,6 +90,9 @@ private:
     void restoreLevel();
     // A move the user made during a recording becomes the stored placement's origin.
     void windowMoved();
+    // The state keeps the bar off the screen and nobody brought it forward.
+    bool isConcealed() const;
+    void pointerCrossed(bool entered);
 
     std::weak_ptr<AppState> m_appState;
     Services m_services;
@@ -98,6 +103,8 @@ private:
     QPointer<WindowMoveWatch> m_moveWatch;
     std::unique_ptr<RecordingOverlayFrontGuard> m_frontGuard;
     int m_level = mainMenuLevel;
+    // The pointer came over a bar that was brought forward over a recording that leaves it out.
+    bool m_pointerCameOver = false;
     int m_tooltipLevel = floatingLevel;
 };
 

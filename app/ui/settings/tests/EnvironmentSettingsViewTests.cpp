@@ -116,6 +116,31 @@ TEST_F(EnvironmentSettingsViewTest, TheAccessibilityNoteFollowsTheKeystrokeSwitc
     EXPECT_EQ(recorder.keystrokeAssignments, (std::vector<bool> { false }));
 }
 
+TEST_F(EnvironmentSettingsViewTest, TheRecordingBarIsKeptOnTheRecordedScreenOnlyWhenThePersonSwitchesItOn)
+{
+    makeView();
+    auto* toggle = named<SettingsSwitch>("settingsEnvironment_keepsRecordingBarVisible");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle, view->recordingBarSwitch());
+    EXPECT_FALSE(toggle->isChecked()) << "off by default";
+    std::vector<std::string> texts;
+    for (const QLabel* label : view->findChildren<QLabel*>())
+        texts.push_back(label->text().toStdString());
+    for (const char* expected : { "Recording bar", "Keep the recording bar on the recorded screen",
+             "Where the desktop cannot leave Kestrovane\u2019s windows out of a recording (a Wayland desktop with one screen), the recording bar goes "
+             "away while you record, and the countdown says how to stop. Keep it on the screen to have it in the recording too." })
+        EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << expected;
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_EQ(preferences->boolValue("recording.bar.keptVisible"), true);
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_EQ(preferences->boolValue("recording.bar.keptVisible"), false);
+    // Stored elsewhere, it shows at once.
+    preferences->set("recording.bar.keptVisible", true);
+    settle();
+    EXPECT_TRUE(toggle->isChecked());
+}
+
 TEST_F(EnvironmentSettingsViewTest, ClosingThePaneDuringARequestStillStoresItsOutcome)
 {
     makeView();

@@ -241,6 +241,34 @@ TEST_F(InspectorTest, WithoutCursorDataThePlaceholderStandsInAndTheKeystrokesFol
     EXPECT_FALSE(tab.keystrokesGroup().isVisible());
 }
 
+TEST_F(InspectorTest, APointerTheDesktopDrewIntoTheMovieIsSaidToBePartOfThePicture)
+{
+    struct Case {
+        const char* name;
+        bool embedded;
+        const char* detail;
+    };
+    const std::vector<Case> cases {
+        { "a recording without a cursor track: record with tracking", false, "Record a screen capture with cursor tracking to see cursor styling." },
+        { "a pointer drawn in by the desktop: nothing to style, click or follow", true,
+            "This recording\u2019s pointer is part of the picture: cursor styling, click effects and follow-zoom are unavailable for it." },
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        Tab fixture([&](Project& project) {
+            project.cursorRecording.reset();
+            project.cursorEmbeddedInVideo = entry.embedded;
+        });
+        auto* detail = fixture.tab->findChild<QLabel*>("inspectorCursor_placeholderDetail");
+        ASSERT_NE(detail, nullptr);
+        EXPECT_TRUE(detail->isVisible());
+        EXPECT_EQ(detail->text(), QString::fromUtf8(entry.detail));
+        // The project's fact read again after a change, as after an undo.
+        fixture.changeProject([&](Project& project) { project.cursorEmbeddedInVideo = !entry.embedded; });
+        EXPECT_EQ(detail->text(), QString::fromUtf8(cases[entry.embedded ? 0 : 1].detail));
+    }
+}
+
 QPushButton* confirmationButton(InspectorCursorTab& tab, const char* name)
 {
     return tab.removeKeystrokesConfirmation() ? tab.removeKeystrokesConfirmation()->findChild<QPushButton*>(name) : nullptr;

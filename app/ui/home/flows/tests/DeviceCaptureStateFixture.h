@@ -83,7 +83,7 @@ protected:
                 .deviceRecorder = recorder,
                 .lease = operationsLease,
                 .requestCameraAccess = [this] { return askCamera(); },
-                .runRecordingStartCountdown = [this](int seconds, std::uint32_t display,
+                .runRecordingStartCountdown = [this](int seconds, std::uint32_t display, const std::string&,
                                                   std::function<void(bool)> done) { recordingCountdowns.push_back({ seconds, display, std::move(done) }); },
                 .makeStillSessionController = [this] {
                     discovery->prepare();

@@ -1,6 +1,7 @@
 #include "app/state/flows/screenshots/ScreenshotFlow.h"
 #include "app/ui/home/flows/RecordingStartFlow.h"
 
+#include "app/state/hotkeys/AppHotkeys.h"
 #include "app/state/tests/AppStateTestSupport.h"
 #include "app/state/windows/KestrovaneWindowID.h"
 
@@ -26,8 +27,10 @@ struct RecordingStart : ::testing::Test, test::AppStateFixture {
     struct Countdown {
         int seconds;
         std::uint32_t display;
+        std::string note;
         std::function<void(bool)> done;
     };
+    bool desktopHasTray = false;
     std::vector<Countdown> countdowns;
     // A visible preview that a display or device start hides.
     bool previewShown = true;
@@ -65,12 +68,13 @@ struct RecordingStart : ::testing::Test, test::AppStateFixture {
         state->toolbarPresentationState.homeWindowController = controller;
         flow = RecordingStartFlow::make(state,
             {
-                .runCountdown = [this](int seconds, std::uint32_t display, std::function<void(bool)> done) {
+                .runCountdown = [this](int seconds, std::uint32_t display, const std::string& note, std::function<void(bool)> done) {
                     flowSteps.add("countdown " + std::to_string(seconds) + " on " + std::to_string(display));
-                    countdowns.push_back({ seconds, display, std::move(done) });
+                    countdowns.push_back({ seconds, display, note, std::move(done) });
                 },
                 .screens = [this] { return screens; },
                 .mouseLocation = [this] { return pointer; },
+                .desktopHasTray = [this] { return desktopHasTray; },
             });
         flowSteps.take();
     }
@@ -383,41 +387,114 @@ TEST_F(RecordingStart, AWindowStartCountsDownAndPutsTheOverlayWhereThePointerIs)
     }
 }
 
-TEST_F(RecordingStart, WhereADisplaysCastShowsOurWindowsTheBarGoesToAScreenThatIsNotRecorded)
+TEST_F(RecordingStart, WhereACastShowsOurWindowsTheBarIsNeverOnTheRecordedScreenUnlessThePersonKeepsIt)
 {
+    constexpr const char* withEverything = "To stop, end the sharing with your desktop\u2019s screen-sharing indicator, press Ctrl+Shift+2, choose Stop "
+                                           "Recording from the Kestrovane icon in the tray, or bring Kestrovane forward (start kestrovane again) to "
+                                           "show the recording bar.";
+    constexpr const char* withShortcut = "To stop, end the sharing with your desktop\u2019s screen-sharing indicator, press Ctrl+Shift+2, or bring "
+                                         "Kestrovane forward (start kestrovane again) to show the recording bar.";
+    constexpr const char* withTray = "To stop, end the sharing with your desktop\u2019s screen-sharing indicator, choose Stop Recording from the "
+                                     "Kestrovane icon in the tray, or bring Kestrovane forward (start kestrovane again) to show the recording bar.";
+    constexpr const char* withNeither = "To stop, end the sharing with your desktop\u2019s screen-sharing indicator or bring Kestrovane forward "
+                                        "(start kestrovane again) to show the recording bar.";
+    constexpr const char* barKept = "The recording bar stays on this screen and will be in the recording.";
     struct Case {
         const char* name;
+        bool area;
         bool castsOurWindows;
         std::vector<ScreenCoordinateHelpers::Screen> screens;
         std::uint32_t recorded;
+        // The chosen delay, and what the person is shown.
+        int delay;
+        bool keepsBar;
+        bool stopShortcutFailed;
+        bool tray;
         std::uint32_t barDisplay;
+        bool concealed;
+        int countdown;
+        std::string note;
     };
     const auto both = screens;
+    const auto one = std::vector { both[0] };
     const std::vector<Case> cases {
-        { "X11 leaves the bar out: it stays on the recorded screen", false, both, sideDisplay, sideDisplay },
-        { "a cast of the side screen: the bar on the main one", true, both, sideDisplay, mainDisplay },
-        { "a cast of the main screen: the bar on the side one", true, both, mainDisplay, sideDisplay },
-        // The way to stop stays where the person sees it.
-        { "one screen only: the bar stays on it", true, { both[0] }, mainDisplay, mainDisplay },
+        { "X11 leaves the bar out: it stays on the recorded screen", false, false, both, sideDisplay, 3, false, false, true, sideDisplay, false, 3, "" },
+        { "X11, no countdown chosen: none", false, false, one, mainDisplay, 0, false, false, true, mainDisplay, false, 0, "" },
+        { "a cast of the side screen: the bar on the main one", false, true, both, sideDisplay, 3, false, false, true, mainDisplay, false, 3, "" },
+        { "a cast of the main screen: the bar on the side one", false, true, both, mainDisplay, 3, false, false, true, sideDisplay, false, 3, "" },
+        { "an area's cast of the main screen: the bar on the side one", true, true, both, mainDisplay, 3, false, false, false, sideDisplay, false, 3,
+            "" },
+        { "one screen: the bar stays away, every way to stop told", false, true, one, mainDisplay, 5, false, false, true, mainDisplay, true, 5,
+            withEverything },
+        { "one screen without a tray", false, true, one, mainDisplay, 3, false, false, false, mainDisplay, true, 3, withShortcut },
+        { "one screen, the Stop shortcut not bound", false, true, one, mainDisplay, 3, false, true, true, mainDisplay, true, 3, withTray },
+        { "one screen, neither: the indicator and Kestrovane brought forward", false, true, one, mainDisplay, 3, false, true, false, mainDisplay, true,
+            3, withNeither },
+        { "no countdown chosen: the sentence is read all the same", false, true, one, mainDisplay, 0, false, false, false, mainDisplay, true, 3,
+            withShortcut },
+        { "an area on the one screen: the bar stays away", true, true, one, mainDisplay, 3, false, true, false, mainDisplay, true, 3, withNeither },
+        { "the bar kept by the person: it is in the recording, and the countdown says so", false, true, one, mainDisplay, 3, true, false, true,
+            mainDisplay, false, 3, barKept },
+        { "the bar kept, no countdown chosen: none", true, true, one, mainDisplay, 0, true, false, true, mainDisplay, false, 0, "" },
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         reset();
-        setDelay(3);
+        setDelay(entry.delay);
+        preferences.defaults->set("recording.bar.keptVisible", entry.keepsBar);
+        desktopHasTray = entry.tray;
+        state->hotkeys().failedActions().set(entry.stopShortcutFailed ? std::set { HotkeyManager::Action::stopRecording } : std::set<HotkeyManager::Action> {});
         screens = entry.screens;
         screenRecorder->castsOurWindows = entry.castsOurWindows;
-        flow->startDisplayRecording(entry.recorded, std::nullopt);
+        if (entry.area)
+            flow->startAreaRecording({ 100, 100, 300, 200 }, entry.recorded, true, areaTransition());
+        else
+            flow->startDisplayRecording(entry.recorded, std::nullopt);
         executor.runUntilIdle();
-        ASSERT_EQ(countdowns.size(), 1u);
-        // The countdown is on the screen that is recorded: it is gone before the recording begins.
-        EXPECT_EQ(countdowns.front().display, entry.recorded);
-        countdowns.front().done(true);
-        executor.runUntilIdle();
+        if (entry.countdown == 0) {
+            EXPECT_TRUE(countdowns.empty());
+        } else {
+            ASSERT_EQ(countdowns.size(), 1u);
+            // The countdown is on the screen that is recorded: it is gone before the recording begins.
+            EXPECT_EQ(countdowns.front().display, entry.recorded);
+            EXPECT_EQ(countdowns.front().seconds, entry.countdown);
+            EXPECT_EQ(countdowns.front().note, entry.note);
+            countdowns.front().done(true);
+            executor.runUntilIdle();
+        }
+        // The bar is put up for the recording; a concealed one stays off the screen.
         ASSERT_EQ(overlay->shown.size(), 1u);
         EXPECT_EQ(overlay->shown.front().first.targetDisplayID, entry.barDisplay);
-        EXPECT_EQ(screenRecorder->calls.back(), "start display " + std::to_string(entry.recorded) + " name=none keystrokes=none");
+        EXPECT_EQ(state->toolbarPresentationState.recordingOverlayConcealed, entry.concealed);
+        EXPECT_FALSE(state->toolbarPresentationState.recordingOverlayRevealed);
+        EXPECT_EQ(screenRecorder->calls.back().substr(0, 6), "start ");
     }
     screens = both;
+    preferences.defaults->set("recording.bar.keptVisible", false);
+}
+
+TEST_F(RecordingStart, KestrovaneBroughtForwardDuringARecordingShowsItsConcealedBarAndTheNextRecordingDecidesAnew)
+{
+    screens = { screens[0] };
+    screenRecorder->castsOurWindows = true;
+    setDelay(3);
+    // Nothing to bring forward before a recording.
+    EXPECT_FALSE(state->bringRecordingOverlayForward());
+    flow->startDisplayRecording(mainDisplay, std::nullopt);
+    executor.runUntilIdle();
+    ASSERT_EQ(countdowns.size(), 1u);
+    countdowns.front().done(true);
+    executor.runUntilIdle();
+    ASSERT_TRUE(state->toolbarPresentationState.recordingOverlayConcealed);
+    overlay->shown.clear();
+    EXPECT_TRUE(state->bringRecordingOverlayForward());
+    EXPECT_TRUE(state->toolbarPresentationState.recordingOverlayRevealed);
+    ASSERT_EQ(overlay->shown.size(), 1u);
+    // The recording ends: the next one starts unconcealed until its own start says otherwise.
+    state->setCurrentScreen(AppScreen::home);
+    EXPECT_FALSE(state->toolbarPresentationState.recordingOverlayConcealed);
+    EXPECT_FALSE(state->toolbarPresentationState.recordingOverlayRevealed);
+    screens = { { mainDisplay, { 0, 0, 1600, 1000 }, { 0, 0, 1600, 1000 }, 1, true }, { sideDisplay, { 1600, 0, 1280, 800 }, { 1600, 200, 1280, 800 }, 1, false } };
 }
 
 TEST_F(RecordingStart, AnAreaStartCountsDownOnItsPreferredDisplayElseTheAreasElseTheFallback)
@@ -614,7 +691,7 @@ TEST_F(RecordingStart, AStepThatThrowsEndsAsAFailedStart)
         reset();
         setDelay(3);
         flow = RecordingStartFlow::make(state,
-            { .runCountdown = [&entry](int, std::uint32_t, std::function<void(bool)>) { entry.thrower(); },
+            { .runCountdown = [&entry](int, std::uint32_t, const std::string&, std::function<void(bool)>) { entry.thrower(); },
                 .screens = [this] { return screens; },
                 .mouseLocation = [this] { return pointer; } });
         flow->startDeviceRecording("card");
