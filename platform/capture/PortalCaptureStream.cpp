@@ -162,7 +162,8 @@ void PortalCaptureStream::State::run(Completion started)
         };
         session = std::make_unique<ScreenCastSession>(request, environment.grants);
         cursorEmbedded = session->cursorMode() == ScreenCastCursorMode::embedded;
-        auto feed = environment.cursorFeed;
+        // A pointer drawn into the pictures is not tracked besides: the editor would draw it twice.
+        auto feed = cursorEmbedded ? nullptr : environment.cursorFeed;
         if (feed)
             feed->begin(filter.contentRect, filter.pointPixelScale);
         frames = std::make_unique<PipeWireFrameStream>(session->takeRemote(),

@@ -192,6 +192,9 @@ TEST_F(ScreenRecorderPortalRecordingTests, ARecordingOfThreeSecondsThroughThePor
     // Our own windows cannot be left out of a cast's pictures: the recording hides them.
     ASSERT_EQ(fixture.suppression->activeTokens().size(), 1u);
     EXPECT_TRUE(fixture.suppression->activeTokens().begin()->second.hidesWindows);
+    // The portal describes the pointer: it is asked to, and the pictures hold none.
+    EXPECT_EQ(portal->observed().cursorModes.back(), static_cast<std::uint32_t>(ScreenCastCursorMode::metadata));
+    EXPECT_FALSE(recorder->recordingStateStore().activeRecordingCursorEmbedded);
     runFor(1.5);
     screen.change();
     runFor(1.5);
@@ -232,6 +235,37 @@ TEST_F(ScreenRecorderPortalRecordingTests, ARecordingOfThreeSecondsThroughThePor
     EXPECT_GE(leftmost, 20.0 / 320 - 1e-6);
     EXPECT_LE(rightmost, 220.0 / 320 + 1e-6);
     EXPECT_GT(rightmost - leftmost, 0.1);
+    recorder->acknowledgeCompletedRecordingHandoff(*url);
+}
+
+TEST_F(ScreenRecorderPortalRecordingTests, AnAreaWhosePointerThePortalCannotDescribeIsRecordedWithThePointerDrawnInAndWithoutOurWindows)
+{
+    // A wlroots desktop's portal: the cursor hidden or embedded, never described apart.
+    portal->setScript({ .cursorModes = 1 | 2, .nodeID = *producer->nodeID(), .size = { 320, 240 }, .remote = [this] { return daemon.connect(); } });
+    AnimatedScreen screen(*producer);
+    auto recorder = makeRecorder();
+    const auto displays = fixture.availableDisplays(*recorder);
+    ASSERT_TRUE(displays && !displays->empty());
+    bool started = false;
+    std::exception_ptr startError;
+    recorder->startAreaRecording({ 40, 40, 160, 120 }, displays->front().id, false, std::nullopt, [&](std::exception_ptr error) {
+        startError = error;
+        started = true;
+    });
+    ASSERT_TRUE(fixture.runOnRealTimeUntil([&] { return started; }));
+    ASSERT_FALSE(startError) << errorDescription(startError);
+    // Asked drawn in, not left out.
+    EXPECT_EQ(portal->observed().cursorModes, (std::vector<std::uint32_t> { static_cast<std::uint32_t>(ScreenCastCursorMode::embedded) }));
+    EXPECT_TRUE(recorder->recordingStateStore().activeRecordingCursorEmbedded);
+    // An area is cut from the display's cast, which shows our windows: they hide as for the display.
+    ASSERT_EQ(fixture.suppression->activeTokens().size(), 1u);
+    EXPECT_TRUE(fixture.suppression->activeTokens().begin()->second.hidesWindows);
+    runFor(1.5);
+    const auto url = stop(*recorder);
+    ASSERT_TRUE(url.has_value());
+    // No metadata: the track has nothing of the pointer, which is in the pictures instead.
+    const auto& cursor = recorder->lastCursorRecording.get();
+    EXPECT_TRUE(!cursor || cursor->samples().empty());
     recorder->acknowledgeCompletedRecordingHandoff(*url);
 }
 

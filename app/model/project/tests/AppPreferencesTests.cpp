@@ -169,6 +169,7 @@ const std::vector<Accessor>& accessors()
         { "FollowCameraZoomEnabled", [](UserDefaults& d) { return text(AppPreferences::followCameraZoomEnabled(d)); } },
         { "automation.serverEnabled", [](UserDefaults& d) { return text(AppPreferences::automationServerEnabled(d)); } },
         { "diagnostics.reportingEnabled", [](UserDefaults& d) { return text(AppPreferences::diagnosticsReportingEnabled(d)); } },
+        { "recording.bar.keptVisible", [](UserDefaults& d) { return text(AppPreferences::keepsRecordingBarVisible(d)); } },
         { "recordingStartDelaySeconds", [](UserDefaults& d) { return std::to_string(AppPreferences::recordingStartDelaySeconds(d)); } },
         { "screenshotStartDelaySeconds", [](UserDefaults& d) { return std::to_string(AppPreferences::screenshotStartDelaySeconds(d)); } },
         { "screenshotHistoryRetentionDays",
@@ -210,6 +211,9 @@ TEST(AppPreferences, EveryAccessorReadsItsTableDefaultForUnusableValues)
         { "automation.serverEnabled", true, "true" },
         { "automation.serverEnabled", "1", "false" },
         { "diagnostics.reportingEnabled", 0, "false" },
+        { "recording.bar.keptVisible", std::nullopt, "false" },
+        { "recording.bar.keptVisible", true, "true" },
+        { "recording.bar.keptVisible", "true", "false" },
         // Countdowns: only 0, 3 and 5 count; a whole double converts, text never does.
         { "recordingStartDelaySeconds", std::nullopt, "0" },
         { "recordingStartDelaySeconds", 3, "3" },
@@ -380,6 +384,7 @@ TEST(AppPreferences, KeyTableNamesEachKeyOnceWithItsStoredKind)
         { "annotation.color.ellipse", Kind::data }, { "annotation.color.line", Kind::data },
         { "annotation.color.freehand", Kind::data }, { "annotation.video.entrance", Kind::string },
         { "automation.serverEnabled", Kind::boolean }, { "diagnostics.reportingEnabled", Kind::boolean },
+        { "recording.bar.keptVisible", Kind::boolean },
     };
     const auto keys = allCases<Key>();
     ASSERT_EQ(keys.size(), expected.size());

@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
@@ -155,6 +156,35 @@ TEST_F(CountdownTest, ShowsEachNumberForOneSecondAndAnswersTrueAfterTheLastWithT
         advance(5);
         EXPECT_EQ(answers.values.size(), 1u);
     }
+}
+
+TEST_F(CountdownTest, ANoteStandsUnderTheNumberForTheWholeRunAndNoneWithoutOne)
+{
+    const std::string note = "To stop, end the sharing with your desktop\u2019s screen-sharing indicator or bring Kestrovane forward (start "
+                             "kestrovane again) to show the recording bar.";
+    auto session = make(Kind::recording);
+    Answers answers;
+    session->run(3, knownDisplay, {}, answers.completion(*session), note);
+    ASSERT_NE(overlay(*session), nullptr);
+    auto* label = overlay(*session)->findChild<QLabel*>("startCountdown_note");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().toStdString(), note);
+    EXPECT_TRUE(label->isVisibleTo(overlay(*session)));
+    // Under the number and the hint, on the screen, wide enough for its words.
+    EXPECT_GT(label->geometry().top(), overlay(*session)->height() / 2);
+    EXPECT_LE(label->geometry().bottom(), overlay(*session)->height());
+    EXPECT_GE(label->width(), 320);
+    advance(2);
+    ASSERT_NE(overlay(*session), nullptr);
+    EXPECT_EQ(overlay(*session)->note().toStdString(), note);
+    advance(1);
+    EXPECT_EQ(answers.values, std::vector<bool> { true });
+
+    session->run(3, knownDisplay, {}, answers.completion(*session));
+    ASSERT_NE(overlay(*session), nullptr);
+    EXPECT_EQ(overlay(*session)->findChild<QLabel*>("startCountdown_note"), nullptr);
+    session->cancel();
+    executor.runUntilIdle();
 }
 
 TEST_F(CountdownTest, ADelayThatShowsNoCountdownAnswersTrueAtOnceAndLeavesARunningOneAlone)

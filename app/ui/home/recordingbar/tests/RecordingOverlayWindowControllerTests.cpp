@@ -8,6 +8,8 @@
 
 #include <QVariantAnimation>
 #include <QWidget>
+#include <QApplication>
+#include <QEvent>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -319,4 +321,48 @@ TEST_F(OverlayController, TheDevicePreviewRaisesTheTooltipLevelAndTheBarKeepsIts
 }
 
 }
+}
+
+namespace kestrovane::recordingOverlayWindowControllerTests {
+
+TEST_F(OverlayController, AConcealedBarStaysOffTheScreenUntilBroughtForwardAndGoesWhenThePointerThatCameOverItLeaves)
+{
+    auto& toolbar = state->toolbarPresentationState;
+    toolbar.recordingOverlayConcealed = true;
+    state->setCurrentScreen(AppScreen::recording);
+    // Every way the bar is put up keeps it away.
+    controller->show({ recordingDisplay, { 100, 200 } }, "recordingStartEvent");
+    controller->refreshPlacement("screen_parameters_changed", nullptr);
+    controller->restoreFrontmostWithoutActivation("frontGuard");
+    executor.runUntilIdle();
+    EXPECT_FALSE(controller->window().isVisible());
+    EXPECT_EQ(controller->frontGuard(), nullptr);
+
+    // Brought forward: it shows, and a pointer that only passes elsewhere leaves it.
+    toolbar.recordingOverlayRevealed = true;
+    controller->show({ recordingDisplay, { 100, 200 } }, "triggerShowToolbar");
+    executor.runUntilIdle();
+    EXPECT_TRUE(controller->window().isVisible());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&controller->window(), &leave);
+    EXPECT_TRUE(controller->window().isVisible()) << "the pointer never came over it";
+
+    // Over it and away again: it goes, until brought forward once more.
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(&controller->window(), &enter);
+    EXPECT_TRUE(controller->window().isVisible());
+    QApplication::sendEvent(&controller->window(), &leave);
+    EXPECT_FALSE(controller->window().isVisible());
+    EXPECT_FALSE(toolbar.recordingOverlayRevealed);
+    controller->show({ recordingDisplay, { 100, 200 } }, "currentScreen->recording");
+    EXPECT_FALSE(controller->window().isVisible());
+
+    // A bar the recording does not conceal stays as the pointer comes and goes.
+    toolbar.recordingOverlayConcealed = false;
+    shown();
+    QApplication::sendEvent(&controller->window(), &enter);
+    QApplication::sendEvent(&controller->window(), &leave);
+    EXPECT_TRUE(controller->window().isVisible());
+}
+
 }
