@@ -353,6 +353,16 @@ bool JourneyDesktop::startApplicationWith(const std::vector<std::string>& comman
     return m_application > 0;
 }
 
+int JourneyDesktop::launchAgain(const std::string& logName)
+{
+    std::vector<std::string> environment;
+    for (const auto& entry : m_applicationEnvironment) {
+        if (!entry.starts_with("QT_QPA_GENERIC_PLUGINS="))
+            environment.push_back(entry);
+    }
+    return exitStatusOf(spawnWithLog({ (m_tree / "bin/kestrovane").string() }, environment, m_output / (logName + ".log"), m_home));
+}
+
 bool JourneyDesktop::startBeside(const std::vector<std::string>& arguments, const std::string& logName)
 {
     const pid_t program = spawnWithLog(arguments, m_environment, m_output / (logName + ".log"), m_home);

@@ -98,6 +98,10 @@ public:
     // `kestrovane`, a menu entry's Exec): the command is what later steps treat as the application, and
     // what endApplication ends; false when it could not be started.
     bool startApplicationWith(const std::vector<std::string>& command);
+    // Starts bin/kestrovane again while the application runs, as a person does to bring it forward
+    // (without the journey's driver plugin, which the running one holds): the later launch hands over
+    // to the running one and ends. Its exit status.
+    int launchAgain(const std::string& logName);
     // The first launch as a person meets it: the welcome window, walked through by its buttons (the
     // permission rows answered as this desktop answers them) to the home toolbar; then the application
     // is quit and started again, and comes straight to the toolbar. Fails the test where a step does not

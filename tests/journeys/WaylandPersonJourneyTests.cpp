@@ -123,6 +123,15 @@ public:
     virtual void expectGrantedOnce(const std::string&) { }
     // Checks of a frame of the recording beyond the halves: what else the screen showed then.
     virtual void expectInFrame(const QImage&, const std::string&) { }
+    // Puts the pointer there (screen pixels), as a person's hand does.
+    virtual void movePointer(JourneyDesktop& desktop, QPoint at) { desktop.movePointer(at.x(), at.y()); }
+    // Whether the desktop describes the pointer apart from the pictures from the next cast on, where the
+    // journey decides it; false where the desktop only draws it in.
+    virtual bool describesPointer(bool) { return false; }
+    // Waits until the desktop casts the screen for the application, where the journey can tell; true when it does.
+    virtual bool waitForCast() { return true; }
+    // Whether the pointer in the casts is where movePointer put it, so that a movie can be checked for it.
+    virtual bool placesPointer() const { return false; }
 };
 
 // The journey's own portal on the session bus: its ScreenCast hands out a test producer's node, drawn
@@ -145,16 +154,27 @@ public:
         script.screenshotURI = "file://" + screenshotFile().string();
         if (adjust)
             adjust(script);
+        m_script = script;
         m_portal.emplace(desktop.busAddress(), script);
         m_painter = std::jthread([this](std::stop_token stop) {
-            while (!stop.stop_requested()) {
+            for (int step = 0; !stop.stop_requested(); ++step) {
                 Halves halves;
+                QPoint pointer;
                 {
                     std::lock_guard guard(m_lock);
                     halves = m_shown;
+                    pointer = m_pointer;
                 }
+                // The pointer as the cast was asked for it: described beside the pictures, or drawn into them.
+                const auto modes = m_portal->observed().cursorModes;
+                const bool drawnIn = !modes.empty() && modes.back() == 2;
+                const auto at = std::pair { pointer.x(), pointer.y() };
                 // Nothing streams while no cast is open: the producer refuses at once.
-                if (!m_producer.draw({ .rgb = halves.left, .rightHalfRgb = halves.right }))
+                if (!m_producer.draw({ .rgb = halves.left,
+                        .rightHalfRgb = halves.right,
+                        .cursor = drawnIn ? std::nullopt : std::optional(at),
+                        .cursorShape = drawnIn || step % 30 ? std::nullopt : std::optional(std::pair { 16, 24 }),
+                        .drawnCursor = drawnIn ? std::optional(at) : std::nullopt }))
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 std::this_thread::sleep_for(std::chrono::milliseconds(33));
             }
@@ -194,14 +214,40 @@ public:
     int screenshotsTaken() const { return m_portal->observed().screenshots; }
     test::ScriptedDesktopPortal& portal() { return *m_portal; }
 
+    void movePointer(JourneyDesktop&, QPoint at) override
+    {
+        std::lock_guard guard(m_lock);
+        m_pointer = at;
+    }
+
+    bool placesPointer() const override { return true; }
+
+    bool waitForCast() override
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (m_portal->openSessions() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return m_portal->openSessions() > 0;
+    }
+
+    bool describesPointer(bool metadata) override
+    {
+        // A wlroots desktop's modes where it does not: hidden or drawn in.
+        m_script.cursorModes = metadata ? 1 | 2 | 4 : 1 | 2;
+        m_portal->setScript(m_script);
+        return metadata;
+    }
+
 private:
     std::filesystem::path screenshotFile() const { return m_folder.path() / "portal-screenshot.png"; }
 
     test::TemporaryDirectory m_folder;
     test::PipeWireTestProducer m_producer;
+    test::ScriptedDesktopPortal::Script m_script;
     std::optional<test::ScriptedDesktopPortal> m_portal;
     std::mutex m_lock;
     Halves m_shown = firstPicture;
+    QPoint m_pointer { screenWidth / 2, screenHeight / 2 };
     // Last: it stops, and is joined, before what it draws with goes.
     std::jthread m_painter;
 };
@@ -252,6 +298,98 @@ private:
     JourneyDesktop& m_desktop;
 };
 
+// The centre of the pointer in a movie's frame: of the pixels of its content (the halves' bounding box, its
+// rounded corners and edges left out) those of neither half's colour, drawn by the desktop into the
+// pictures or by the editor from the cursor track, as a share of the content's width and height; nothing
+// where hardly any are.
+std::optional<QPointF> pointerIn(const QImage& frame, const Halves& halves)
+{
+    const auto near = [](QColor shown, std::uint32_t rgb) {
+        const QColor wanted = colourOf(rgb);
+        return std::abs(shown.red() - wanted.red()) <= colourTolerance && std::abs(shown.green() - wanted.green()) <= colourTolerance
+            && std::abs(shown.blue() - wanted.blue()) <= colourTolerance;
+    };
+    QRect content;
+    for (int y = 0; y < frame.height(); y += 2) {
+        for (int x = 0; x < frame.width(); x += 2) {
+            const QColor shown = frame.pixelColor(x, y);
+            if (near(shown, halves.left) || near(shown, halves.right))
+                content |= QRect(x, y, 1, 1);
+        }
+    }
+    if (content.width() < 60 || content.height() < 60)
+        return std::nullopt;
+    const QRect inner = content.adjusted(content.width() * 6 / 100, content.height() * 6 / 100, -content.width() * 6 / 100, -content.height() * 6 / 100);
+    double sumX = 0;
+    double sumY = 0;
+    int count = 0;
+    for (int y = inner.top(); y <= inner.bottom(); ++y) {
+        for (int x = inner.left(); x <= inner.right(); ++x) {
+            const QColor shown = frame.pixelColor(x, y);
+            if (near(shown, halves.left) || near(shown, halves.right))
+                continue;
+            sumX += x;
+            sumY += y;
+            ++count;
+        }
+    }
+    if (count < 20)
+        return std::nullopt;
+    return QPointF((sumX / count - content.left()) / content.width(), (sumY / count - content.top()) / content.height());
+}
+
+// What the countdown says before a recording whose bar stays away, in its parts: how to stop without it.
+constexpr const char* stopSentenceStart = "To stop, end the sharing with your desktop\u2019s screen-sharing indicator";
+constexpr const char* stopSentenceEnd = "bring Kestrovane forward (start kestrovane again) to show the recording bar.";
+
+// A recording on the desktop's one screen, after its start: the countdown says how to stop; once the cast
+// runs, nothing of ours stands where the recording bar would; Kestrovane launched again brings the bar
+// there, drawn, the same look at the same place now finding it. Answers once the bar reads `seconds`.
+void expectNoBarUntilBroughtForward(JourneyDesktop& desktop, JourneyScreen& screen, const std::string& step, int seconds)
+{
+    auto& driver = desktop.driver();
+    const auto note = driver.waitFor("startCountdown_note");
+    ASSERT_TRUE(note) << "the countdown did not say how to stop; shown: " << driver.shownNames();
+    const auto said = note->value("text", std::string());
+    EXPECT_TRUE(said.starts_with(stopSentenceStart) && said.ends_with(stopSentenceEnd)) << said;
+    test::expectDrawn(desktop, step + "-countdown", "startCountdown_note");
+    ASSERT_TRUE(driver.waitUntilGone("startCountdown_note"));
+    ASSERT_TRUE(screen.waitForCast()) << "the desktop never cast the screen";
+    EXPECT_TRUE(driver.find("recordingOverlay_root").empty()) << "the recording bar shows on the recorded screen";
+    const QImage withoutBar = test::grab(desktop, step + "-no-bar");
+
+    ASSERT_EQ(desktop.launchAgain(step + "-launch-again"), 0) << "the second launch did not hand over";
+    const auto status = driver.waitFor("recordingOverlay_status", [&](const Widget& shown) { return elapsedSeconds(shown) >= seconds; });
+    ASSERT_TRUE(status) << "Kestrovane launched again did not bring the recording bar forward; shown: " << driver.shownNames();
+    const auto bar = test::shownRect(desktop, "recordingOverlay_root");
+    ASSERT_TRUE(bar);
+    const auto withBar = test::expectDrawn(desktop, step + "-bar-forward", "recordingOverlay_root");
+    ASSERT_TRUE(withBar);
+    EXPECT_TRUE(test::JourneyScreenLook::of(*withBar, *bar).drawn()) << test::JourneyScreenLook::of(*withBar, *bar).describe();
+    EXPECT_FALSE(test::JourneyScreenLook::of(withoutBar, *bar).drawn())
+        << "while recording, where the bar stands once brought forward, the screen showed " << test::JourneyScreenLook::of(withoutBar, *bar).describe();
+}
+
+// Stops the recording from its bar, brought forward, once it reads `seconds`; the editor comes.
+void stopFromTheBar(JourneyDesktop& desktop, int seconds)
+{
+    auto& driver = desktop.driver();
+    auto last = driver.waitFor("recordingOverlay_status", [&](const Widget& shown) { return elapsedSeconds(shown) >= seconds; });
+    ASSERT_TRUE(last) << "the recording bar never showed " << seconds << " seconds";
+    ASSERT_TRUE(desktop.click("recordingOverlay_stop"));
+    ASSERT_TRUE(driver.waitUntilGone("recordingOverlay_root"));
+}
+
+// The exported movie's frame shows the pointer where the journey put it (a share of the recorded
+// rectangle), within a few of its own sizes.
+void expectPointerAt(const QImage& frame, const Halves& halves, QPointF expected, const std::string& what)
+{
+    const auto pointer = pointerIn(frame, halves);
+    ASSERT_TRUE(pointer) << "the movie shows no pointer " << what;
+    EXPECT_NEAR(pointer->x(), expected.x(), 0.05) << what;
+    EXPECT_NEAR(pointer->y(), expected.y(), 0.05) << what;
+}
+
 // What the recording must show, as the screen was set: the halves it showed at first and later.
 struct Expected {
     Halves first;
@@ -271,22 +409,21 @@ void recordAndTakeAScreenshot(JourneyDesktop& desktop, JourneyScreen& screen, co
             { { "welcome_permissions_screenRecording", "Allowed" }, { "welcome_permissions_accessibility", "Unavailable" } }));
         screen.expectGrantedOnce("in the first launch");
     }
+    // Where the journey puts the pointer: clear of the parts of each half that are read for its colour.
+    const QPoint displayPointer(900, 120);
     {
-        SCOPED_TRACE("Record › Screen records the portal's cast for five seconds, and Stop opens the editor");
+        SCOPED_TRACE("Record › Screen: the countdown says how to stop, the bar stays off the recorded screen until Kestrovane is launched "
+                     "again, and Stop on it opens the editor");
+        screen.describesPointer(true);
+        screen.movePointer(desktop, displayPointer);
         ASSERT_TRUE(desktop.click("home_mode_record")) << "shown: " << driver.shownNames();
         ASSERT_TRUE(driver.waitFor("homeModeSelection_record"));
         test::expectDrawn(desktop, "record-mode", "homeModeSelection_record");
         ASSERT_TRUE(desktop.click("home_capture_display"));
-        auto status = driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return elapsedSeconds(shown) >= 2; });
-        ASSERT_TRUE(status) << "the recording bar never showed two seconds; shown: " << driver.shownNames() << "; "
-                            << Widget(driver.find("qt_msgbox_informativelabel")).dump();
+        ASSERT_NO_FATAL_FAILURE(expectNoBarUntilBroughtForward(desktop, screen, "recording", 2));
         test::expectDrawn(desktop, "recording", "recordingOverlay_status");
         screen.show(expected.later);
-        auto last = driver.waitFor("recordingOverlay_status", [](const Widget& shown) { return elapsedSeconds(shown) >= 5; });
-        ASSERT_TRUE(last) << "the recording bar never showed five seconds";
-        test::expectDrawn(desktop, "recording-bar", "recordingOverlay_status");
-        ASSERT_TRUE(desktop.click("recordingOverlay_stop"));
-        ASSERT_TRUE(driver.waitUntilGone("recordingOverlay_root"));
+        ASSERT_NO_FATAL_FAILURE(stopFromTheBar(desktop, 5));
         screen.expectGrantedOnce("after the recording");
     }
     {
@@ -298,7 +435,7 @@ void recordAndTakeAScreenshot(JourneyDesktop& desktop, JourneyScreen& screen, co
         EXPECT_TRUE(previewed) << "the preview shows " << describe(test::grab(desktop, "editor"), rectOf(*host));
     }
     {
-        SCOPED_TRACE("the export sheet exports an MP4 of five seconds whose frames hold what the screen showed");
+        SCOPED_TRACE("the export sheet exports an MP4 of five seconds whose frames hold what the screen showed, the pointer where it was");
         test::exportThroughSheet(desktop, "mp4", movie);
         if (testing::Test::HasFatalFailure())
             return;
@@ -314,8 +451,52 @@ void recordAndTakeAScreenshot(JourneyDesktop& desktop, JourneyScreen& screen, co
         EXPECT_TRUE(shows(late, late.rect(), expected.later)) << "at its end, the movie shows " << describe(late, late.rect());
         screen.expectInFrame(early, "half a second in");
         screen.expectInFrame(late, "at its end");
+        // The cast described the pointer: the cursor track drew it where it was.
+        if (screen.placesPointer()) {
+            expectPointerAt(early, expected.first, { double(displayPointer.x()) / screenWidth, double(displayPointer.y()) / screenHeight },
+                "from the cursor track");
+        }
         ASSERT_TRUE(desktop.click("windowCloseButton"));
         // The export's choices belong to the project: closing asks about them, and they are let go.
+        ASSERT_TRUE(desktop.click("closeConfirmDiscardButton")) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(driver.waitUntilGone("editorPreview_canvas"));
+    }
+    if (screen.placesPointer()) {
+        SCOPED_TRACE("Record › Area where the desktop only draws the pointer in: asked drawn in, the bar away as for the screen, the pointer in "
+                     "the movie where it was");
+        const QRect area(320, 160, 640, 400);
+        const QPoint areaPointer(500, 190);
+        const auto areaMovie = desktop.home() / "Documents/Wayland area.mp4";
+        screen.describesPointer(false);
+        screen.show(expected.first);
+        screen.movePointer(desktop, areaPointer);
+        if (driver.find("homeModeSelection_record").empty()) {
+            ASSERT_TRUE(desktop.click("home_mode_record")) << "shown: " << driver.shownNames();
+            ASSERT_TRUE(driver.waitFor("homeModeSelection_record"));
+        }
+        ASSERT_TRUE(desktop.click("home_capture_area")) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(driver.waitFor("areaSelectionView")) << "no area selection: " << driver.shownNames();
+        desktop.xdotool({ "mousemove", "--sync", std::to_string(area.left()), std::to_string(area.top()), "mousedown", "1" });
+        desktop.xdotool({ "mousemove", "--sync", std::to_string(area.center().x()), std::to_string(area.center().y()) });
+        desktop.xdotool({ "mousemove", "--sync", std::to_string(area.right() + 1), std::to_string(area.bottom() + 1), "mouseup", "1" });
+        ASSERT_TRUE(driver.waitFor("areaSelection_dimensions")) << "shown: " << driver.shownNames();
+        ASSERT_TRUE(desktop.click("areaSelection_confirm"));
+        ASSERT_NO_FATAL_FAILURE(expectNoBarUntilBroughtForward(desktop, screen, "area-recording", 2));
+        ASSERT_NO_FATAL_FAILURE(stopFromTheBar(desktop, 4));
+        ASSERT_TRUE(driver.waitFor("editorPreview_canvas")) << "shown: " << driver.shownNames();
+        test::exportThroughSheet(desktop, "mp4", areaMovie);
+        if (testing::Test::HasFatalFailure())
+            return;
+        const auto exported = test::probe(desktop, areaMovie, "probe-area-export");
+        EXPECT_GE(exported.seconds, 3.5);
+        const auto frame = test::frameAt(desktop, areaMovie, 1.0, "frame-area");
+        ASSERT_FALSE(frame.isNull()) << "the area movie's frame could not be read";
+        EXPECT_TRUE(shows(frame, frame.rect(), expected.first)) << "the area movie shows " << describe(frame, frame.rect());
+        // The desktop's drawn-in pointer, its top left where the journey put it.
+        const double drawn = test::PipeWireTestProducer::drawnCursorSize / 2.0;
+        expectPointerAt(frame, expected.first,
+            { (areaPointer.x() + drawn - area.left()) / area.width(), (areaPointer.y() + drawn - area.top()) / area.height() }, "drawn in by the desktop");
+        ASSERT_TRUE(desktop.click("windowCloseButton"));
         ASSERT_TRUE(desktop.click("closeConfirmDiscardButton")) << "shown: " << driver.shownNames();
         ASSERT_TRUE(driver.waitUntilGone("editorPreview_canvas"));
     }

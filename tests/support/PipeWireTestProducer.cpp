@@ -89,8 +89,19 @@ struct PipeWireTestProducer::State {
         const int stride = width * 4;
         auto* bytes = static_cast<std::uint8_t*>(data.data);
         const bool rgbOrder = format == Format::rgbx;
+        const auto cursorColour = [&](int x, int y) -> std::optional<std::uint32_t> {
+            if (!picture.drawnCursor)
+                return std::nullopt;
+            const int left = picture.drawnCursor->first;
+            const int top = picture.drawnCursor->second;
+            if (x < left || y < top || x >= left + drawnCursorSize || y >= top + drawnCursorSize)
+                return std::nullopt;
+            const bool rim = x == left || y == top || x == left + drawnCursorSize - 1 || y == top + drawnCursorSize - 1;
+            return rim ? 0xFFFFFFu : 0x000000u;
+        };
         for (int i = 0; i < width * height; ++i) {
-            const std::uint32_t rgb = picture.rightHalfRgb && i % width >= width / 2 ? *picture.rightHalfRgb : picture.rgb;
+            const std::uint32_t rgb = cursorColour(i % width, i / width)
+                                          .value_or(picture.rightHalfRgb && i % width >= width / 2 ? *picture.rightHalfRgb : picture.rgb);
             const std::uint8_t red = static_cast<std::uint8_t>(rgb >> 16);
             const std::uint8_t green = static_cast<std::uint8_t>(rgb >> 8);
             const std::uint8_t blue = static_cast<std::uint8_t>(rgb);

@@ -17,6 +17,7 @@ namespace kestrovane::test {
 class PipeWireTestProducer {
 public:
     enum class Format { bgrx, bgra, rgbx };
+    static constexpr int drawnCursorSize = 24;
     struct Picture {
         // 0xRRGGBB over the whole picture, or over its left half where the right half has a colour of its own.
         std::uint32_t rgb = 0;
@@ -27,6 +28,9 @@ public:
         std::optional<std::pair<int, int>> cursor;
         // Sends a new cursor shape of that size with the position.
         std::optional<std::pair<int, int>> cursorShape;
+        // The pointer drawn into the picture, as a compositor embeds it: a black square of
+        // drawnCursorSize pixels with a white rim one pixel wide, its top left at that point.
+        std::optional<std::pair<int, int>> drawnCursor;
         // A buffer whose damage says that nothing changed.
         bool undamaged = false;
     };
