@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace kestrovane {
 
@@ -28,6 +29,9 @@ public:
     virtual std::optional<int> eventDescriptor() const = 0;
     // Handles every event that waits, read or already queued, without blocking.
     virtual void dispatchPendingEvents() = 0;
+    // Where the desktop binds the shortcuts itself and tells what it bound (the portal), the trigger of
+    // the identifier in its words; none where it bound none, or does not tell.
+    virtual std::optional<std::string> boundTrigger(std::uint32_t) const { return std::nullopt; }
 };
 
 }

@@ -58,6 +58,11 @@ public:
 
     // The triggers the desktop last said it bound, by our identifier, as it describes them.
     const std::map<std::uint32_t, std::string>& boundTriggers() const { return m_boundTriggers; }
+    std::optional<std::string> boundTrigger(std::uint32_t id) const override
+    {
+        const auto found = m_boundTriggers.find(id);
+        return found == m_boundTriggers.end() ? std::nullopt : std::optional(found->second);
+    }
 
 private:
     struct Shortcut {

@@ -484,6 +484,13 @@ void recordAndTakeAScreenshot(JourneyDesktop& desktop, JourneyScreen& screen, co
         ASSERT_NO_FATAL_FAILURE(expectNoBarUntilBroughtForward(desktop, screen, "area-recording", 2));
         ASSERT_NO_FATAL_FAILURE(stopFromTheBar(desktop, 4));
         ASSERT_TRUE(driver.waitFor("editorPreview_canvas")) << "shown: " << driver.shownNames();
+        // The editor says why there is no pointer to style: it is part of the picture.
+        ASSERT_TRUE(desktop.click("inspectorTab_interaction")) << "shown: " << driver.shownNames();
+        const auto detail = driver.waitFor("inspectorCursor_placeholderDetail");
+        ASSERT_TRUE(detail) << "shown: " << driver.shownNames();
+        EXPECT_EQ(detail->value("text", std::string()),
+            "This recording\u2019s pointer is part of the picture: cursor styling, click effects and follow-zoom are unavailable for it.");
+        test::expectDrawn(desktop, "area-editor-pointer", "inspectorCursor_placeholderDetail");
         test::exportThroughSheet(desktop, "mp4", areaMovie);
         if (testing::Test::HasFatalFailure())
             return;

@@ -34,6 +34,11 @@ AppHotkeys::Binding AppHotkeys::defaultBinding(Action action)
     return AppPreferences::defaultHotkeyBinding(preferenceSlot(action));
 }
 
+std::optional<std::string> AppHotkeys::boundTrigger(Action action) const
+{
+    return m_registrar ? m_registrar->boundTrigger(action) : std::nullopt;
+}
+
 AppHotkeys::AppHotkeys(Signal<>& objectWillChange, Host& host, std::shared_ptr<HotkeyRegistering> registrar, UserDefaults& preferences)
     : m_host(host)
     , m_registrar(std::move(registrar))

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -50,6 +51,9 @@ public:
     // The global hot keys whose registration failed.
     PublishedProperty<std::set<Action>>& failedActions() { return m_failedActions; }
     const PublishedProperty<std::set<Action>>& failedActions() const { return m_failedActions; }
+    // The trigger the desktop bound for the action, where it binds the shortcuts itself (the portal);
+    // none where it bound none or does not bind them itself, and without global hot keys.
+    std::optional<std::string> boundTrigger(Action) const;
 
     // Installs the six callbacks, repairs the stored shortcuts (its notice shown on a later main-thread
     // turn), then registers the four actions in order.

@@ -43,6 +43,11 @@ struct GlobalHotkeyManager::Wait {
     }
 };
 
+std::optional<std::string> GlobalHotkeyManager::boundTrigger(Action action) const
+{
+    return m_backend ? m_backend->boundTrigger(static_cast<std::uint32_t>(action)) : std::nullopt;
+}
+
 GlobalHotkeyManager::GlobalHotkeyManager(MainExecutor& executor, std::shared_ptr<GlobalHotKeyBackend> backend, std::optional<std::string> unavailableReason)
     : GlobalHotkeyManager(executor, std::move(backend), unavailableReason ? std::function<std::optional<std::string>()>([reason = std::move(unavailableReason)] { return reason; })
                                                                           : std::function<std::optional<std::string>()>())

@@ -38,6 +38,7 @@ public:
         std::function<void(bool released)>) override;
 
     std::optional<std::string> unavailableReason() const override { return m_unavailableReason ? m_unavailableReason() : std::nullopt; }
+    std::optional<std::string> boundTrigger(Action) const override;
 
     const std::set<Action>& failedActions() const { return m_failedActions; }
     // The binding last asked for each action, registered or not.

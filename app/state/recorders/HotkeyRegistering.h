@@ -71,6 +71,9 @@ public:
     // Why this desktop lets no application take global shortcuts, in the user's language; none where it
     // does. The shortcuts are kept and registered all the same, for whatever part of the desktop honours them.
     virtual std::optional<std::string> unavailableReason() const { return std::nullopt; }
+    // Where the desktop binds the shortcuts itself (the portal), the trigger it bound for the action, in
+    // its words; none where it bound none, or does not bind them itself.
+    virtual std::optional<std::string> boundTrigger(Action) const { return std::nullopt; }
 };
 
 }

@@ -25,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <memory>
 #include <string>
@@ -75,6 +76,8 @@ public:
     // Answers the next registration's failure status, if any.
     std::function<std::optional<int>(Action, Binding)> failure;
     bool triggerReleased = true;
+    // The triggers the desktop says it bound, by action.
+    std::map<Action, std::string> boundTriggers;
 
     void setCallbacks(Callbacks value) override { callbacks = std::move(value); }
     void registerHotkey(Action action, Binding binding) override
@@ -99,6 +102,11 @@ public:
     {
         done(triggerReleased);
         return {};
+    }
+    std::optional<std::string> boundTrigger(Action action) const override
+    {
+        const auto found = boundTriggers.find(action);
+        return found == boundTriggers.end() ? std::nullopt : std::optional(found->second);
     }
 
     int suspensions = 0;

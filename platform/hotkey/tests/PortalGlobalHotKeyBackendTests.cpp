@@ -91,6 +91,9 @@ TEST_F(PortalGlobalHotKeyBackendTest, BindsTheShortcutsHeldWithTheirDescriptions
     const std::vector<std::vector<Bound>> bindings { { { "kestrovane-1", "Capture area", "CTRL+SHIFT+4" }, { "kestrovane-2", "Show toolbar", "CTRL+SHIFT+5" } } };
     EXPECT_EQ(portal.observed().shortcutBindings, bindings);
     EXPECT_EQ(backend->boundTriggers().at(1), "CTRL+SHIFT+4");
+    // What the application tells a person of a shortcut: the trigger the desktop bound, none for one it refused.
+    EXPECT_EQ(backend->boundTrigger(1), "CTRL+SHIFT+4");
+    EXPECT_EQ(backend->boundTrigger(3), std::nullopt);
 
     portal.activateShortcut("kestrovane-2");
     ASSERT_TRUE(dispatchUntil(*backend, [&] { return !presses.empty(); }));
@@ -108,6 +111,7 @@ TEST_F(PortalGlobalHotKeyBackendTest, BindsTheShortcutsHeldWithTheirDescriptions
     backend->unregisterHotKey(2);
     ASSERT_TRUE(dispatchUntil(*backend, [&] { return portal.observed().shortcutBindings.size() == 2 && backend->boundTriggers().size() == 1; }));
     EXPECT_EQ(portal.observed().shortcutBindings.back(), (std::vector<Bound> { { "kestrovane-1", "Capture area", "CTRL+SHIFT+4" } }));
+    EXPECT_EQ(backend->boundTrigger(2), std::nullopt);
     EXPECT_EQ(portal.openSessions(), 1);
     presses.clear();
     portal.activateShortcut("kestrovane-2");

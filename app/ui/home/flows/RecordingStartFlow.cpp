@@ -463,13 +463,8 @@ void RecordingStartFlow::keepOverlayOutOfRecording(AppState& state, Start& start
         return;
     }
     RecordingStopHint::Ways ways;
-    if (!state.hotkeys().failedActions().get().contains(HotkeyManager::Action::stopRecording)) {
-        const auto binding = AppPreferences::hotkeyBinding(AppPreferences::HotkeySlot::recordingStop, preferences);
-        std::string text;
-        for (const auto token : HotkeyBinding::modifierTokens(binding.modifiers))
-            text.append(token).append("+");
-        ways.stopShortcut = text.append(HotkeyBinding::keyName(binding.keyCode));
-    }
+    // Only a shortcut the desktop bound reaches us while the recording hides our windows: in its words.
+    ways.stopShortcut = state.hotkeys().boundTrigger(HotkeyManager::Action::stopRecording);
     ways.desktopHasTray = m_services.desktopHasTray();
     start.concealsOverlay = true;
     start.countdownNote = RecordingStopHint::howToStop(ways);

@@ -389,6 +389,7 @@ TEST_F(RecordingStart, AWindowStartCountsDownAndPutsTheOverlayWhereThePointerIs)
 
 TEST_F(RecordingStart, WhereACastShowsOurWindowsTheBarIsNeverOnTheRecordedScreenUnlessThePersonKeepsIt)
 {
+    // The shortcut in the desktop's words, as it bound it.
     constexpr const char* withEverything = "To stop, end the sharing with your desktop\u2019s screen-sharing indicator, press Ctrl+Shift+2, choose Stop "
                                            "Recording from the Kestrovane icon in the tray, or bring Kestrovane forward (start kestrovane again) to "
                                            "show the recording bar.";
@@ -408,7 +409,8 @@ TEST_F(RecordingStart, WhereACastShowsOurWindowsTheBarIsNeverOnTheRecordedScreen
         // The chosen delay, and what the person is shown.
         int delay;
         bool keepsBar;
-        bool stopShortcutFailed;
+        // The desktop did not bind the Stop shortcut (a desktop without the global shortcuts portal).
+        bool stopShortcutUnbound;
         bool tray;
         std::uint32_t barDisplay;
         bool concealed;
@@ -427,7 +429,7 @@ TEST_F(RecordingStart, WhereACastShowsOurWindowsTheBarIsNeverOnTheRecordedScreen
         { "one screen: the bar stays away, every way to stop told", false, true, one, mainDisplay, 5, false, false, true, mainDisplay, true, 5,
             withEverything },
         { "one screen without a tray", false, true, one, mainDisplay, 3, false, false, false, mainDisplay, true, 3, withShortcut },
-        { "one screen, the Stop shortcut not bound", false, true, one, mainDisplay, 3, false, true, true, mainDisplay, true, 3, withTray },
+        { "one screen, the desktop bound no Stop shortcut", false, true, one, mainDisplay, 3, false, true, true, mainDisplay, true, 3, withTray },
         { "one screen, neither: the indicator and Kestrovane brought forward", false, true, one, mainDisplay, 3, false, true, false, mainDisplay, true,
             3, withNeither },
         { "no countdown chosen: the sentence is read all the same", false, true, one, mainDisplay, 0, false, false, false, mainDisplay, true, 3,
@@ -443,7 +445,9 @@ TEST_F(RecordingStart, WhereACastShowsOurWindowsTheBarIsNeverOnTheRecordedScreen
         setDelay(entry.delay);
         preferences.defaults->set("recording.bar.keptVisible", entry.keepsBar);
         desktopHasTray = entry.tray;
-        state->hotkeys().failedActions().set(entry.stopShortcutFailed ? std::set { HotkeyManager::Action::stopRecording } : std::set<HotkeyManager::Action> {});
+        hotkeys->boundTriggers.clear();
+        if (!entry.stopShortcutUnbound)
+            hotkeys->boundTriggers[HotkeyManager::Action::stopRecording] = "Ctrl+Shift+2";
         screens = entry.screens;
         screenRecorder->castsOurWindows = entry.castsOurWindows;
         if (entry.area)
