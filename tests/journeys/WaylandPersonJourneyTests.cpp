@@ -342,10 +342,25 @@ std::optional<QPointF> pointerIn(const QImage& frame, const Halves& halves)
 constexpr const char* stopSentenceStart = "To stop, end the sharing with your desktop\u2019s screen-sharing indicator";
 constexpr const char* stopSentenceEnd = "bring Kestrovane forward (start kestrovane again) to show the recording bar.";
 
-// A recording on the desktop's one screen, after its start: the countdown says how to stop; once the cast
-// runs, nothing of ours stands where the recording bar would; Kestrovane launched again brings the bar
-// there, drawn, the same look at the same place now finding it. Answers once the bar reads `seconds`.
-void expectNoBarUntilBroughtForward(JourneyDesktop& desktop, JourneyScreen& screen, const std::string& step, int seconds)
+// How many recordings the application's log says have started.
+int recordingsStarted(JourneyDesktop& desktop)
+{
+    std::ifstream log(desktop.outputFolder() / "application.log");
+    int started = 0;
+    for (std::string line; std::getline(log, line);)
+        started += line.find("Recording started: ") != std::string::npos;
+    return started;
+}
+
+// A recording on the desktop's one screen, after its start: the countdown says how to stop; once the
+// recording runs (its log says so after `startedBefore` others), nothing of ours stands where the recording
+// bar would, for a while; Kestrovane launched again brings the bar there, drawn, the same look at the same
+// place now finding it. Answers once the bar reads `seconds`, with where it stood and how it looked.
+struct ShownBar {
+    QRect rect;
+    QImage picture;
+};
+void expectNoBarUntilBroughtForward(JourneyDesktop& desktop, JourneyScreen& screen, const std::string& step, int seconds, int startedBefore, ShownBar& shown)
 {
     auto& driver = desktop.driver();
     const auto note = driver.waitFor("startCountdown_note");
@@ -355,19 +370,42 @@ void expectNoBarUntilBroughtForward(JourneyDesktop& desktop, JourneyScreen& scre
     test::expectDrawn(desktop, step + "-countdown", "startCountdown_note");
     ASSERT_TRUE(driver.waitUntilGone("startCountdown_note"));
     ASSERT_TRUE(screen.waitForCast()) << "the desktop never cast the screen";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (recordingsStarted(desktop) <= startedBefore && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GT(recordingsStarted(desktop), startedBefore) << "the recording never started";
+    // The person watches it record for a moment: the movie's first second is of the screen without the bar.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_TRUE(driver.find("recordingOverlay_root").empty()) << "the recording bar shows on the recorded screen";
     const QImage withoutBar = test::grab(desktop, step + "-no-bar");
 
     ASSERT_EQ(desktop.launchAgain(step + "-launch-again"), 0) << "the second launch did not hand over";
     const auto status = driver.waitFor("recordingOverlay_status", [&](const Widget& shown) { return elapsedSeconds(shown) >= seconds; });
     ASSERT_TRUE(status) << "Kestrovane launched again did not bring the recording bar forward; shown: " << driver.shownNames();
-    const auto bar = test::shownRect(desktop, "recordingOverlay_root");
-    ASSERT_TRUE(bar);
+    const auto shownBar = test::shownRect(desktop, "recordingOverlay_root");
+    ASSERT_TRUE(shownBar);
+    const QRect bar = *shownBar;
     const auto withBar = test::expectDrawn(desktop, step + "-bar-forward", "recordingOverlay_root");
     ASSERT_TRUE(withBar);
-    EXPECT_TRUE(test::JourneyScreenLook::of(*withBar, *bar).drawn()) << test::JourneyScreenLook::of(*withBar, *bar).describe();
-    EXPECT_FALSE(test::JourneyScreenLook::of(withoutBar, *bar).drawn())
-        << "while recording, where the bar stands once brought forward, the screen showed " << test::JourneyScreenLook::of(withoutBar, *bar).describe();
+    shown = { bar, withBar->copy(bar) };
+    EXPECT_TRUE(test::JourneyScreenLook::of(*withBar, bar).drawn()) << test::JourneyScreenLook::of(*withBar, bar).describe();
+    EXPECT_FALSE(test::JourneyScreenLook::of(withoutBar, bar).drawn())
+        << "while recording, where the bar stands once brought forward, the screen showed " << test::JourneyScreenLook::of(withoutBar, bar).describe();
+}
+
+// A frame of the movie of `recorded` (screen pixels) from before the bar was brought forward: where the bar
+// then stood, the movie shows something else than the bar as the screen showed it then.
+void expectNoBarInFrame(const QImage& frame, const QRect& recorded, const ShownBar& bar, const std::string& when)
+{
+    const double scaleX = static_cast<double>(frame.width()) / recorded.width();
+    const double scaleY = static_cast<double>(frame.height()) / recorded.height();
+    const QRect mapped(qRound((bar.rect.x() - recorded.x()) * scaleX), qRound((bar.rect.y() - recorded.y()) * scaleY), qRound(bar.rect.width() * scaleX),
+        qRound(bar.rect.height() * scaleY));
+    ASSERT_TRUE(frame.rect().contains(mapped)) << "the bar stood outside the recording";
+    const QImage barAsRecorded = bar.picture.scaled(mapped.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(frame.format());
+    // The bar's plate and buttons against whatever the screen shows: far apart unless the bar is there.
+    EXPECT_GT(test::meanDifference(frame, mapped, barAsRecorded), 30)
+        << "the movie shows our recording bar " << when << ": " << test::JourneyScreenLook::of(frame, mapped).describe();
 }
 
 // Stops the recording from its bar, brought forward, once it reads `seconds`; the editor comes.
@@ -411,6 +449,8 @@ void recordAndTakeAScreenshot(JourneyDesktop& desktop, JourneyScreen& screen, co
     }
     // Where the journey puts the pointer: clear of the parts of each half that are read for its colour.
     const QPoint displayPointer(900, 120);
+    // Where the bar stood once brought forward during the display's recording, and how it looked.
+    ShownBar displayBar;
     {
         SCOPED_TRACE("Record › Screen: the countdown says how to stop, the bar stays off the recorded screen until Kestrovane is launched "
                      "again, and Stop on it opens the editor");
@@ -419,8 +459,9 @@ void recordAndTakeAScreenshot(JourneyDesktop& desktop, JourneyScreen& screen, co
         ASSERT_TRUE(desktop.click("home_mode_record")) << "shown: " << driver.shownNames();
         ASSERT_TRUE(driver.waitFor("homeModeSelection_record"));
         test::expectDrawn(desktop, "record-mode", "homeModeSelection_record");
+        const int started = recordingsStarted(desktop);
         ASSERT_TRUE(desktop.click("home_capture_display"));
-        ASSERT_NO_FATAL_FAILURE(expectNoBarUntilBroughtForward(desktop, screen, "recording", 2));
+        ASSERT_NO_FATAL_FAILURE(expectNoBarUntilBroughtForward(desktop, screen, "recording", 2, started, displayBar));
         test::expectDrawn(desktop, "recording", "recordingOverlay_status");
         screen.show(expected.later);
         ASSERT_NO_FATAL_FAILURE(stopFromTheBar(desktop, 5));
@@ -449,6 +490,7 @@ void recordAndTakeAScreenshot(JourneyDesktop& desktop, JourneyScreen& screen, co
         ASSERT_FALSE(early.isNull() || late.isNull()) << "the movie's frames could not be read";
         EXPECT_TRUE(shows(early, early.rect(), expected.first)) << "half a second in, the movie shows " << describe(early, early.rect());
         EXPECT_TRUE(shows(late, late.rect(), expected.later)) << "at its end, the movie shows " << describe(late, late.rect());
+        expectNoBarInFrame(early, QRect(0, 0, screenWidth, screenHeight), displayBar, "half a second in");
         screen.expectInFrame(early, "half a second in");
         screen.expectInFrame(late, "at its end");
         // The cast described the pointer: the cursor track drew it where it was.
@@ -480,8 +522,10 @@ void recordAndTakeAScreenshot(JourneyDesktop& desktop, JourneyScreen& screen, co
         desktop.xdotool({ "mousemove", "--sync", std::to_string(area.center().x()), std::to_string(area.center().y()) });
         desktop.xdotool({ "mousemove", "--sync", std::to_string(area.right() + 1), std::to_string(area.bottom() + 1), "mouseup", "1" });
         ASSERT_TRUE(driver.waitFor("areaSelection_dimensions")) << "shown: " << driver.shownNames();
+        const int started = recordingsStarted(desktop);
         ASSERT_TRUE(desktop.click("areaSelection_confirm"));
-        ASSERT_NO_FATAL_FAILURE(expectNoBarUntilBroughtForward(desktop, screen, "area-recording", 2));
+        ShownBar areaBar;
+        ASSERT_NO_FATAL_FAILURE(expectNoBarUntilBroughtForward(desktop, screen, "area-recording", 3, started, areaBar));
         ASSERT_NO_FATAL_FAILURE(stopFromTheBar(desktop, 4));
         ASSERT_TRUE(driver.waitFor("editorPreview_canvas")) << "shown: " << driver.shownNames();
         // The editor says why there is no pointer to style: it is part of the picture.
@@ -498,6 +542,7 @@ void recordAndTakeAScreenshot(JourneyDesktop& desktop, JourneyScreen& screen, co
         EXPECT_GE(exported.seconds, 3.5);
         const auto frame = test::frameAt(desktop, areaMovie, 1.0, "frame-area");
         ASSERT_FALSE(frame.isNull()) << "the area movie's frame could not be read";
+        expectNoBarInFrame(frame, area, areaBar, "a second in");
         EXPECT_TRUE(shows(frame, frame.rect(), expected.first)) << "the area movie shows " << describe(frame, frame.rect());
         // The desktop's drawn-in pointer, its top left where the journey put it.
         const double drawn = test::PipeWireTestProducer::drawnCursorSize / 2.0;
