@@ -240,7 +240,7 @@ QWidget* GeneralSettingsView::makePermissionsGroup()
             m_screenRecordingNote = new QLabel;
             m_screenRecordingNote->setTextFormat(Qt::PlainText);
             m_screenRecordingNote->setWordWrap(true);
-            m_screenRecordingNote->setFont(DS::Typography::label());
+            m_screenRecordingNote->setFont(DS::Typography::caption());
             m_screenRecordingNote->setObjectName(QStringLiteral("settingsGeneral_") + word + QStringLiteral("_note"));
             SettingsPaneStyle::useColor(*m_screenRecordingNote, DS::Colors::System::secondaryLabel);
             m_screenRecordingNote->hide();
