@@ -45,7 +45,6 @@ ClipView::ClipView(Inputs inputs, EditorViewModel& editor, Callbacks callbacks, 
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     m_hoverAmount = new DSMovementAnimator(0, [this](double) { update(); }, this);
-    m_hints = new TrimRestoreHints(this);
     const auto makeSpeed = [this](bool compact) {
         auto* control = new TimelineSpeedControl({}, { [this](double speed) { m_editor.timeline().setClipSpeed(m_inputs.clip.id, speed); },
                                                          [this] { m_editor.playback().togglePlayPause(); },
@@ -54,8 +53,11 @@ ClipView::ClipView(Inputs inputs, EditorViewModel& editor, Callbacks callbacks, 
         control->setInputs({ m_inputs.clip.speedMultiplier, m_inputs.clip.id.string(), m_inputs.isSelected, compact });
         return control;
     };
+    // Made in the order they stack, the speed controls lowest, the hints above them, the handles on top:
+    // raising a child later would cost a pass over the bar's siblings, every other clip of the track.
     m_fullSpeed = makeSpeed(false);
     m_compactSpeed = makeSpeed(true);
+    m_hints = new TrimRestoreHints(this);
     m_startHandle = new TrimHandle(TrimEdge::start, this);
     m_endHandle = new TrimHandle(TrimEdge::end, this);
     for (TrimHandle* handle : { m_startHandle, m_endHandle }) {
@@ -65,11 +67,6 @@ ClipView::ClipView(Inputs inputs, EditorViewModel& editor, Callbacks callbacks, 
             PointerDragGesture::Handlers { [this, edge](QPointF, QPointF translation) { dragChanged(edge, translation.x()); },
                 [this, edge, index] { dragEnded(edge, m_gestures[index]->isEndingByRelease()); } }));
     }
-    // The hints above the speed controls, the handles above all. Set once: raising a child costs a pass
-    // over the bar's siblings, every other clip of the track.
-    m_hints->raise();
-    m_startHandle->raise();
-    m_endHandle->raise();
     m_focusVisibility = DSFocusRingVisibility::shared().changed().connect([this](bool) { relayout(); });
     relayout();
 }

@@ -1,5 +1,6 @@
 #include "app/ui/kit/DesignSystem/Components/DSFocusRingVisibility.h"
 #include "app/ui/kit/DesignSystem/Components/DSKeyboardFocusModifier.h"
+#include "app/ui/kit/DesignSystem/Components/DSOverlay.h"
 #include "app/ui/kit/DesignSystem/Components/HoverHighlight.h"
 #include "app/ui/kit/DesignSystem/DSGlass.h"
 #include "app/ui/kit/tests/KitTestApplication.h"
@@ -233,6 +234,22 @@ TEST_F(FocusTest, TheRingShowsWhileFocusedEnabledAndShownAndNeverTakesAClick)
     window.other->setFocus();
     EXPECT_EQ(window.focusChanges, (std::vector<bool> { false, true, false }));
     EXPECT_EQ(window.ring->ringOpacity(), 0);
+}
+
+// An overlay stays above every widget its widget gains later, and is not moved for a child that is no
+// widget (an animator, a timer): moving it costs a pass over the siblings of every widget above it.
+TEST_F(FocusTest, AnOverlayRisesAboveALaterWidgetButNotForAChildThatIsNoWidget)
+{
+    QWidget widget;
+    widget.resize(100, 40);
+    auto* overlay = new DSOverlay(widget, "overlay", [](QPainter&, const QRectF&) { });
+    auto* animator = new QObject(&widget);
+    EXPECT_EQ(widget.children().back(), animator);
+    auto* later = new QWidget(&widget);
+    later->setGeometry(0, 0, 100, 40);
+    later->show();
+    EXPECT_EQ(widget.children().back(), overlay);
+    EXPECT_EQ(widget.children().indexOf(later), widget.children().indexOf(overlay) - 1);
 }
 
 TEST_F(FocusTest, ADisabledControlOrOneWithoutActionLetsSpaceAndReturnGoOn)

@@ -18,13 +18,17 @@ DSOverlay::DSOverlay(QWidget& widget, const QString& objectName, Paint paint)
     show();
 }
 
+// Only a widget can cover the overlay; an animator or a timer given to the same parent cannot. Raising
+// costs a pass over the siblings of every widget above, so it is not done for nothing.
+bool DSOverlay::isCoveringChild(const QObject& child) const { return &child != this && child.isWidgetType(); }
+
 bool DSOverlay::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != parent())
         return false;
     if (event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
-    else if (event->type() == QEvent::ChildAdded && static_cast<QChildEvent*>(event)->child() != this)
+    else if (event->type() == QEvent::ChildAdded && isCoveringChild(*static_cast<QChildEvent*>(event)->child()))
         raise();
     return false;
 }

@@ -20,6 +20,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    bool isCoveringChild(const QObject&) const;
+
     Paint m_paint;
 };
 
