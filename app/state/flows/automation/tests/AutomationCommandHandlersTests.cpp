@@ -109,6 +109,11 @@ TEST(AutomationCommandHandlers, ErrorsDescribeThemselvesWithTheirReasonCodes)
         { AutomationCommandError::busy(), Kind::busy, "recording lifecycle is busy", "recording_lifecycle_busy" },
         { AutomationCommandError::notRecording(), Kind::notRecording, "not recording", "not_recording" },
         { AutomationCommandError::noEditor(), Kind::noEditor, "no editor is open", "no_editor" },
+        { AutomationCommandError::projectRefused("projectId is not open: 6F1D2B7C-0A4E-4C1B-9E55-3D2C8B1A7F10; no project is open (status.openProjectIds is empty)"),
+            Kind::projectNotOpen, "projectId is not open: 6F1D2B7C-0A4E-4C1B-9E55-3D2C8B1A7F10; no project is open (status.openProjectIds is empty)",
+            "project_not_open" },
+        { AutomationCommandError::projectRefused("the automation project is still opening"), Kind::projectOpening,
+            "the automation project is still opening", "project_opening" },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.reasonCode);
