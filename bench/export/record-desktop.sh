@@ -1,8 +1,9 @@
 #!/bin/bash
 # A desktop as people record it, on the X display $DISPLAY (a private Xvfb of 1920 × 1080): a terminal
 # whose build log scrolls, a second one that lists files page after page, a third that is moved across
-# the screen, and the first terminal's menu opened and closed; recorded losslessly (RGB H.264 at
-# quantiser 0) at 60 pictures a second with ffmpeg's x11grab for <seconds>, into <output>.
+# the screen, and the first terminal's menu opened and closed; recorded losslessly (QuickTime
+# Animation, as the screen-like clip is stored) at 60 pictures a second with ffmpeg's x11grab for
+# <seconds>, into <output>.
 # Usage: record-desktop.sh <output> <seconds>
 set -eu
 output=$1
@@ -29,7 +30,7 @@ moved=$(xdotool search --name '^moved$' | head -1)
 sleep 1
 
 ffmpeg -nostdin -v error -y -f x11grab -framerate 60 -video_size 1920x1080 -draw_mouse 0 -i "$DISPLAY" -t "$seconds" \
-  -c:v libx264rgb -preset ultrafast -qp 0 -f mov "$output" &
+  -c:v qtrle -f mov "$output" &
 recorder=$!
 
 sleep 1.5

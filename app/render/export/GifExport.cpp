@@ -34,9 +34,31 @@
 #include <cmath>
 #include <numeric>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
 namespace kestrovane {
 
 namespace {
+
+// Whether the track's codec only ever codes losslessly (QuickTime Animation, PNG, FFV1), so that no
+// change between its pictures is a coder's noise. A codec that can code either way (H.264) counts as
+// lossy, as do a file or a stream that cannot be read here.
+bool codedLosslessly(const SourceMediaTrack& track)
+{
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, track.path.c_str(), nullptr, nullptr) < 0)
+        return false;
+    bool lossless = false;
+    if (track.streamIndex >= 0 && static_cast<unsigned>(track.streamIndex) < format->nb_streams) {
+        const AVCodecDescriptor* codec = avcodec_descriptor_get(format->streams[track.streamIndex]->codecpar->codec_id);
+        lossless = codec && (codec->props & AV_CODEC_PROP_LOSSLESS) && !(codec->props & AV_CODEC_PROP_LOSSY);
+    }
+    avformat_close_input(&format);
+    return lossless;
+}
 
 struct GifSizing {
     Size rawSourceSize;
@@ -171,7 +193,8 @@ private:
         m_frameTimes = GifFrameSchedule::frameTimes(m_frameCount, m_frameRate);
         const QSize upright(static_cast<int>(rawSourceSize.width), static_cast<int>(rawSourceSize.height));
         const auto placedSize = ExportFrameCompositor::placedSourceSize(*resources, upright);
-        m_inputs = { project.clips, naturalSize, uprightOrientation(asset.clockwiseQuarterTurns), sizing.renderSize, std::move(resources), placedSize };
+        m_inputs = { project.clips, naturalSize, uprightOrientation(asset.clockwiseQuarterTurns), sizing.renderSize, std::move(resources), placedSize,
+            codedLosslessly(asset.videoTracks.front()) };
     }
 
     void buildPalette()

@@ -4,9 +4,10 @@
 
 namespace kestrovane {
 
-GifFrameMapper::GifFrameMapper(const GifPalette& palette)
+GifFrameMapper::GifFrameMapper(const GifPalette& palette, int unchangedTolerance)
     : m_palette(palette)
 {
+    m_rows.unchangedTolerance = unchangedTolerance;
 }
 
 const QImage& GifFrameMapper::map(const QImage& frame)

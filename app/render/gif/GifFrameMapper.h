@@ -15,7 +15,8 @@ namespace kestrovane {
 // themselves. Its buffers are sized by the first frame and kept, so mapping a frame allocates nothing.
 class GifFrameMapper {
 public:
-    explicit GifFrameMapper(const GifPalette&);
+    // `unchangedTolerance` as the dither rows take it: a video coder's noise by default.
+    explicit GifFrameMapper(const GifPalette&, int unchangedTolerance = GifDitherRows::videoNoiseTolerance);
 
     // The entries of the frame (premultiplied ARGB32 or RGBA; other formats are converted) as an 8-bit
     // indexed image with the palette as its colour table, valid until the next call. A frame of another

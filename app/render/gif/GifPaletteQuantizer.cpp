@@ -171,12 +171,7 @@ void spreadError(int error, int column, int width, int channel, GifDitherRows& r
         rows.next[3 * (column + 1) + channel] += error - (right + belowLeft + below);
 }
 
-// Within the noise of a video coder's flat areas, which a viewer never sees: the pixel is taken as the
-// one whose entry it keeps. Measured from the colour that entry was chosen for, so a slow fade still
-// moves on once it has gone further than this.
-constexpr int unchangedTolerance = 6;
-
-bool isCloseTo(const std::uint8_t* pixel, const std::uint8_t* shown)
+bool isCloseTo(const std::uint8_t* pixel, const std::uint8_t* shown, int unchangedTolerance)
 {
     if (pixel[3] != shown[3])
         return false;
@@ -274,7 +269,7 @@ void GifPaletteQuantizer::ditherRowToIndices(const std::uint8_t* pixels, std::ui
         // dither stays as it was rather than flickering from frame to frame. A pixel that is now a
         // palette colour keeps only an entry that is all but that colour: a dot dithered for the edge
         // of a glyph that has since scrolled away does not stay in the background it left.
-        if (shownWords && isCloseTo(pixel, shown + 4 * column)
+        if (shownWords && isCloseTo(pixel, shown + 4 * column, rows.unchangedTolerance)
             && isNear(pixel, offsets, palette, indices[column], exact < 0 ? keepDistance : snapTolerance))
             continue;
         if (shownWords)

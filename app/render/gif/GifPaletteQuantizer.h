@@ -15,6 +15,13 @@ namespace kestrovane {
 // per channel and column. One set serves every frame of an export, so mapping a frame allocates
 // nothing once the rows have grown to the frame's width.
 struct GifDitherRows {
+    // Within the noise of a video coder's flat areas, which a viewer never sees: a pixel that changed by
+    // no more than this from the colour its entry was chosen for is taken as the one whose entry it
+    // keeps, so a slow fade still moves on once it has gone further. 0 for pictures that hold no
+    // coder's noise, where any change is one a viewer may see.
+    static constexpr int videoNoiseTolerance = 6;
+    int unchangedTolerance = videoNoiseTolerance;
+
     std::vector<int> current;
     std::vector<int> next;
     // The entries of one row.

@@ -59,7 +59,7 @@ GifEncodingPass::GifEncodingPass(CompositionFrameGenerator& generator, std::vect
     , m_totals(totals)
 {
     if (m_palette)
-        m_mapper.emplace(*m_palette);
+        m_mapper.emplace(*m_palette, m_inputs.codedLosslessly ? 0 : GifDitherRows::videoNoiseTolerance);
 }
 
 bool GifEncodingPass::appendNext()

@@ -39,6 +39,9 @@ struct GifFrameInputs {
     // alone and smaller than recorded (ExportFrameCompositor::placedSourceSize): the pictures are then
     // scaled to it with a filter that weighs every source pixel and copied 1:1 into the frames.
     std::optional<QSize> placedSize;
+    // Whether the recording's codec keeps every pixel as it was (QuickTime Animation, PNG, FFV1): none
+    // of its changes is a coder's noise, so each pixel that changes is mapped afresh.
+    bool codedLosslessly = false;
 };
 
 // The limits of the palette sample. Every pixel of a sampled frame is counted at the size it is shown

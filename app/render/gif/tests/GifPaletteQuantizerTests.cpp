@@ -406,3 +406,26 @@ TEST(GifFrameMapper, PaletteColoursAreShownAsThemselvesAndEndTheErrorThatReaches
 }
 
 }
+
+namespace gifPaletteQuantizerTests {
+
+TEST(GifFrameMapper, WithoutCodingNoiseEveryChangedPixelIsMappedAfresh)
+{
+    // The pattern of the test above, for pictures of a lossless codec: a change of three levels is one
+    // a viewer may see, and the second picture is mapped as a mapper that never saw the first maps it.
+    const GifPalette palette = *GifPalette::make({ 120, 136, 255 }, { 120, 136, 255 }, { 120, 136, 255 });
+    for (const int change : { 1, 3 }) {
+        SCOPED_TRACE(change);
+        GifFrameMapper mapper(palette, 0);
+        const auto first = entriesOf(mapper.map(greyImage(16, 16, std::vector<std::uint8_t>(256, 128))));
+        std::vector<std::uint8_t> values(256, static_cast<std::uint8_t>(128 + change));
+        values[0] = 255;
+        const QImage next = greyImage(16, 16, values);
+        const auto second = entriesOf(mapper.map(next));
+        const auto fresh = entriesOf(GifFrameMapper(palette, 0).map(next));
+        EXPECT_EQ(second, fresh);
+        EXPECT_NE(second, first);
+    }
+}
+
+}
