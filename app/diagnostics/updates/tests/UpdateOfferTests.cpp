@@ -99,8 +99,11 @@ TEST_F(UpdateOfferDialogTest, AnInstallationManagedByThePackageManagerIsOnlyExpl
     auto* reason = dialog->findChild<QLabel*>("updateOfferRefusalLabel");
     ASSERT_TRUE(reason);
     EXPECT_EQ(reason->text().toStdString(), refusal.message());
+    QPointer guard(dialog);
     QTest::mouseClick(dialog->findChild<QPushButton*>("updateOfferCloseButton"), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(answers, std::vector { Choice::later });
+    EXPECT_TRUE(guard.isNull());
 }
 
 struct Report {
