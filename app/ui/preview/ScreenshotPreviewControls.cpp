@@ -627,11 +627,9 @@ PreviewCardAccessibilityActions::PreviewCardAccessibilityActions(QWidget& card, 
     , m_localizer(localizer)
 {
     setObjectName("previewCardAccessibilityActions");
-    static const bool installed = [] {
-        QAccessible::installFactory(previewCardAccessibleFactory);
-        return true;
-    }();
-    (void)installed;
+    // Qt keeps a factory once however often it is installed, and drops them all with the application,
+    // so each new application gets it again.
+    QAccessible::installFactory(previewCardAccessibleFactory);
 }
 
 PreviewCardAccessibilityActions& PreviewCardAccessibilityActions::of(QWidget& card, const Localizer& localizer)
