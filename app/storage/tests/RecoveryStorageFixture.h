@@ -55,6 +55,8 @@ inline SharedRecoveryProcessLease& isolatedRecoveryLease()
     static Paths::ScopedOverrides overrides({ .home = storage / "home", .dataHome = storage / "data", .configHome = storage / "config",
         .temporaryDirectory = storage.path() });
     static const bool started = [] {
+        // The home it names is there, as a person's is: the cases after this one look at it too.
+        std::filesystem::create_directory(storage / "home");
         RecordingStorageNamespace::ensureApplicationSupportBase();
         SharedRecoveryProcessLease::shared().start([] {}).wait();
         return true;
