@@ -10,33 +10,45 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kestrovane::preferenceFlagDesktopTests {
 namespace {
 
-// The desktop's schemas of these names and keys, compiled into a folder of the test's own, on the
-// in-memory settings backend: the desktop the user runs is never read or changed.
-struct DesktopSchemaFixture : ::testing::Test {
-    test::TemporaryDirectory schemas;
+// The desktop's schemas of these names and keys, compiled into a folder of the program's own, on the
+// in-memory settings backend: the desktop the user runs is never read or changed. GLib reads both
+// choices once, when anything in the process first asks for a setting (the kit's views do, through
+// the shared preferences), so they are made before the first case, whichever runs first.
+class DesktopSchemas : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        m_folder.emplace();
+        writeSchema(*m_folder / "org.gnome.desktop.interface.gschema.xml", MotionPreferences::desktopSchema, "/org/gnome/desktop/interface/",
+            "enable-animations", true);
+        writeSchema(*m_folder / "org.gnome.desktop.a11y.interface.gschema.xml", ContrastPreferences::desktopSchema,
+            "/org/gnome/desktop/a11y/interface/", "high-contrast", false);
+        ASSERT_EQ(std::system(("glib-compile-schemas " + m_folder->path().string()).c_str()), 0);
+        setenv("GSETTINGS_SCHEMA_DIR", m_folder->path().c_str(), 1);
+        setenv("GSETTINGS_BACKEND", "memory", 1);
+    }
 
+    void TearDown() override { m_folder.reset(); }
+
+private:
     static void writeSchema(const std::filesystem::path& file, const std::string& id, const std::string& path, const std::string& key, bool initial)
     {
         std::ofstream(file) << R"(<schemalist><schema id=")" << id << R"(" path=")" << path << R"(">)" << R"(<key name=")" << key
                             << R"(" type="b"><default>)" << (initial ? "true" : "false") << "</default></key></schema></schemalist>";
     }
 
-    void SetUp() override
-    {
-        writeSchema(schemas / "org.gnome.desktop.interface.gschema.xml", MotionPreferences::desktopSchema, "/org/gnome/desktop/interface/",
-            "enable-animations", true);
-        writeSchema(schemas / "org.gnome.desktop.a11y.interface.gschema.xml", ContrastPreferences::desktopSchema,
-            "/org/gnome/desktop/a11y/interface/", "high-contrast", false);
-        ASSERT_EQ(std::system(("glib-compile-schemas " + schemas.path().string()).c_str()), 0);
-        setenv("GSETTINGS_SCHEMA_DIR", schemas.path().c_str(), 1);
-        setenv("GSETTINGS_BACKEND", "memory", 1);
-    }
+    std::optional<test::TemporaryDirectory> m_folder;
 };
+
+[[maybe_unused]] const auto* const desktopSchemas = ::testing::AddGlobalTestEnvironment(new DesktopSchemas);
+
+using DesktopSchemaFixture = ::testing::Test;
 
 struct DesktopCase {
     const char* name;
@@ -68,6 +80,11 @@ TEST_F(DesktopSchemaFixture, TheDesktopsSwitchDecidesAndItsChangeIsSignalled)
         }
         EXPECT_EQ(source->answer(), !c.atDefault);
         EXPECT_GE(changes, 1);
+        // The memory backend lives as long as the process: the key goes back to its default for the next case.
+        g_settings_reset(desktop, c.key);
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        EXPECT_EQ(source->answer(), c.atDefault);
         g_object_unref(desktop);
 
         // A schema that is not installed gives no answer, and asking is safe.
