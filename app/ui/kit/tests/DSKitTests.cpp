@@ -49,10 +49,11 @@ TEST_F(DSKitTest, BundledSymbolsAreDrawnInTheirColour)
         }
         EXPECT_GT(covered, 10);
     }
-    // A symbol that is not bundled, or a name that is no plain name, draws the placeholder and says so once.
+    // A symbol that is not bundled, or a name that is no plain name, draws the placeholder and says so once
+    // (once in the process: names no other case draws).
     std::vector<std::string> logged;
     ScopedLogCapture capture([&](const LogRecord& record) { logged.push_back(record.renderedText()); });
-    for (const auto* name : { "no.such.symbol", "../symbols/clock", "no.such.symbol" }) {
+    for (const auto* name : { "no.such.kit.symbol", "../symbols/clock", "no.such.kit.symbol" }) {
         SCOPED_TRACE(name);
         const auto placeholder = DS::Icon::symbol(name, DS::Icon::control(), Qt::white).toImage();
         ASSERT_FALSE(placeholder.isNull());
@@ -62,8 +63,8 @@ TEST_F(DSKitTest, BundledSymbolsAreDrawnInTheirColour)
                 covered += placeholder.pixelColor(x, y).alpha() > 128;
         EXPECT_GT(covered, 8);
     }
-    EXPECT_EQ(logged.size(), 2u);
-    EXPECT_NE(logged.front().find("symbol=no.such.symbol"), std::string::npos);
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_NE(logged.front().find("symbol=no.such.kit.symbol"), std::string::npos);
 }
 
 // A symbol is drawn once for its colour, size and scale and then handed out again; each of those still
