@@ -1,7 +1,6 @@
 #include "mcp-tool/kit/KestrovaneCLIBridge.h"
 
 #include "contract/AutomationPeerRefusal.h"
-#include "contract/AutomationSessionRefusal.h"
 #include "mcp-tool/kit/KestrovaneHelperSocketLocator.h"
 #include "mcp-tool/kit/KestrovaneJSON.h"
 #include "mcp-tool/kit/KestrovaneServerPeerAuthenticator.h"
@@ -84,12 +83,17 @@ std::optional<KestrovaneBridgeError> KestrovaneCLIBridge::peerRefusal(const Auto
     const auto code = reply.find("code");
     if (ok == reply.end() || ok->second.boolean() != false || code == reply.end() || !code->second.string())
         return std::nullopt;
+    struct Told {
+        const AutomationPeerRefusalText& refusal;
+        Code code;
+    };
+    const Told told[] = { { AutomationPeerRefusal::unrecognisedProgram, Code::automationUnavailable },
+        { AutomationPeerRefusal::otherLoginSession, Code::agentLoginSessionMismatch } };
     // The application's texts, never the reply's: they are what the tool itself stands behind.
-    if (*code->second.string() == AutomationPeerRefusal::code)
-        return KestrovaneBridgeError(Code::automationUnavailable, std::string(AutomationPeerRefusal::error), std::string(AutomationPeerRefusal::details));
-    if (*code->second.string() == AutomationSessionRefusal::code)
-        return KestrovaneBridgeError(Code::agentLoginSessionMismatch, std::string(AutomationSessionRefusal::error),
-            std::string(AutomationSessionRefusal::details));
+    for (const auto& [refusal, failure] : told) {
+        if (*code->second.string() == refusal.code)
+            return KestrovaneBridgeError(failure, std::string(refusal.error), std::string(refusal.details));
+    }
     return std::nullopt;
 }
 

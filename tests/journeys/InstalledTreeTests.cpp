@@ -92,7 +92,7 @@ TEST(InstalledTree, TheApplicationsIconIsInstalledNamedByAValidDesktopFileAndSho
     // The documents the application's and the tool's texts point to are in the tree.
     for (const char* document : { "share/doc/kestrovane/README.md", "share/doc/kestrovane/automation.md" })
         EXPECT_TRUE(std::filesystem::is_regular_file(desktop.tree() / document)) << document;
-    EXPECT_NE(AutomationPeerRefusal::details.find("share/doc/kestrovane/automation.md"), std::string_view::npos);
+    EXPECT_NE(AutomationPeerRefusal::unrecognisedProgram.details.find("share/doc/kestrovane/automation.md"), std::string_view::npos);
     EXPECT_NE(contentsOf(desktop.tree() / "share/doc/kestrovane/automation.md").find("## Which agents are recognised"), std::string::npos);
     EXPECT_EQ(desktop.run({ "desktop-file-validate", desktopFile.string() }, "desktop-file-validate"), 0)
         << contentsOf(desktop.outputFolder() / "desktop-file-validate.log");

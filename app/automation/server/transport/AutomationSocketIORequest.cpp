@@ -1,7 +1,6 @@
 #include "app/automation/server/transport/AutomationSocketIO.h"
 
 #include "contract/AutomationPeerRefusal.h"
-#include "contract/AutomationSessionRefusal.h"
 #include "platform/ipc/MonotonicDeadline.h"
 #include "platform/text/UnicodeScalars.h"
 
@@ -151,6 +150,7 @@ std::string serverReply(ServerReply reply, int errorNumber)
         return std::string(R"({"ok":false,"code":")") + std::string(code) + R"(","error":")" + std::string(error) + R"(","details":")"
             + std::string(details) + "\"}";
     };
+    auto refused = [&](const AutomationPeerRefusalText& refusal) { return text(refusal.code, refusal.error, refusal.details); };
     constexpr std::string_view retry = "No command was dispatched. Retry this exact request with the same operationId.";
     switch (reply) {
     case ServerReply::connectionLimitReached:
@@ -163,9 +163,9 @@ std::string serverReply(ServerReply reply, int errorNumber)
         return text("request_read_failed", "Kestrovane could not read the request",
             std::string(retry) + " POSIX error: " + std::to_string(errorNumber) + ".");
     case ServerReply::agentProgramNotRecognized:
-        return text(AutomationPeerRefusal::code, AutomationPeerRefusal::error, AutomationPeerRefusal::details);
+        return refused(AutomationPeerRefusal::unrecognisedProgram);
     case ServerReply::agentLoginSessionMismatch:
-        return text(AutomationSessionRefusal::code, AutomationSessionRefusal::error, AutomationSessionRefusal::details);
+        return refused(AutomationPeerRefusal::otherLoginSession);
     }
     return {};
 }
