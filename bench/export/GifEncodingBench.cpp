@@ -4,7 +4,7 @@
 // of the 10 s one. Run by hand on one core:
 //   taskset -c 0 bench_gif_encoding --benchmark_filter=BM_GifExport1080p
 // The per-frame parts on their own: mapping a composed frame to the shared palette with dithering,
-// writing the mapped frame through giflib, and the median cut over a full sample.
+// writing the mapped frame through giflib, and the palette of a histogram of many colours.
 //
 // Beside the peer a user would pick: the same 10 s of a recording as a GIF at 15 frames a second at
 // 720p and at 1080p, ours (a worker for each processor it may use) against ffmpeg's
@@ -23,8 +23,8 @@
 #include "bench/export/ExportBenchSupport.h"
 
 #include "app/render/export/core/ExportRunToken.h"
-#include "app/render/gif/GifColorSampleAccumulator.h"
 #include "app/render/export/GifExport.h"
+#include "app/render/gif/GifColorHistogram.h"
 #include "app/render/gif/GifPaletteQuantizer.h"
 #include "platform/exec/Clock.h"
 #include "platform/exec/WorkerPool.h"
@@ -67,20 +67,27 @@ QImage checkeredGradientFrame(int width, int height)
 
 GifPalette paletteOf(const QImage& frame)
 {
-    GifColorSampleAccumulator accumulator { {}, 131072 };
-    accumulator.addSample(frame, 160, 131072);
-    return *GifPaletteQuantizer::medianCut(accumulator.samples, 256, [] { return false; });
+    GifColorHistogram histogram;
+    histogram.addFrame(frame);
+    return *histogram.palette(256, [] { return false; });
 }
 
-void BM_MedianCutOfAFullSample(benchmark::State& state)
+// The palette of 131,072 colours scattered over the cube, one pixel each: the scan of the histogram's
+// table and the weighted median cut of all of them.
+void BM_HistogramPaletteOfManyColours(benchmark::State& state)
 {
-    std::vector<std::uint32_t> samples;
-    for (std::uint32_t index = 0; index < 131072; ++index)
-        samples.push_back((index * 2654435761u) & 0xFFFFFF);
+    QImage frame(512, 256, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < frame.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(frame.scanLine(y));
+        for (int x = 0; x < frame.width(); ++x)
+            row[x] = 0xFF000000u | ((static_cast<std::uint32_t>(y * frame.width() + x) * 2654435761u) & 0xFFFFFF);
+    }
+    GifColorHistogram histogram;
+    histogram.addFrame(frame);
     for (auto _ : state)
-        benchmark::DoNotOptimize(GifPaletteQuantizer::medianCut(samples, 256, [] { return false; }));
+        benchmark::DoNotOptimize(histogram.palette(256, [] { return false; }));
 }
-BENCHMARK(BM_MedianCutOfAFullSample)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistogramPaletteOfManyColours)->Unit(benchmark::kMillisecond);
 
 void BM_Map1080pFrame(benchmark::State& state)
 {

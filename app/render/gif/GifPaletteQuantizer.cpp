@@ -1,7 +1,5 @@
 #include "app/render/gif/GifPaletteQuantizer.h"
 
-#include "app/storage/durable/ExportError.h"
-
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -11,143 +9,6 @@
 namespace kestrovane {
 
 namespace {
-
-struct Box {
-    std::size_t lo = 0;
-    std::size_t hi = 0;
-    int widestChannel = 0;
-    int widestRange = -255;
-};
-
-int channelValue(std::uint32_t sample, int channel)
-{
-    return static_cast<int>((sample >> (16 - 8 * channel)) & 0xFF);
-}
-
-Box makeBox(const std::vector<std::uint32_t>& samples, std::size_t lo, std::size_t hi)
-{
-    Box box { lo, hi };
-    if (lo >= hi)
-        return box;
-    std::array<int, 3> minimum { 255, 255, 255 };
-    std::array<int, 3> maximum { 0, 0, 0 };
-    for (std::size_t index = lo; index < hi; ++index) {
-        for (int channel = 0; channel < 3; ++channel) {
-            const int value = channelValue(samples[index], channel);
-            minimum[channel] = std::min(minimum[channel], value);
-            maximum[channel] = std::max(maximum[channel], value);
-        }
-    }
-    const int red = maximum[0] - minimum[0];
-    const int green = maximum[1] - minimum[1];
-    const int blue = maximum[2] - minimum[2];
-    if (red >= green && red >= blue)
-        box.widestChannel = 0;
-    else if (green >= blue)
-        box.widestChannel = 1;
-    else
-        box.widestChannel = 2;
-    box.widestRange = std::array { red, green, blue }[box.widestChannel];
-    return box;
-}
-
-// The box to split next: the widest of those with two samples or more, the earliest on a tie.
-std::optional<std::size_t> boxToSplit(const std::vector<Box>& boxes)
-{
-    std::optional<std::size_t> chosen;
-    for (std::size_t index = 0; index < boxes.size(); ++index) {
-        const Box& box = boxes[index];
-        if (box.hi - box.lo < 2 || box.widestRange <= 0)
-            continue;
-        if (!chosen || box.widestRange > boxes[*chosen].widestRange)
-            chosen = index;
-    }
-    return chosen;
-}
-
-void splitBoxes(std::vector<std::uint32_t>& samples, std::vector<Box>& boxes, std::size_t maxColors, const std::function<bool()>& isCancelled)
-{
-    for (long iteration = 1;; ++iteration) {
-        if (iteration % 32 == 0 && isCancelled())
-            throw ExportError::cancelled();
-        const auto chosen = boxToSplit(boxes);
-        if (!chosen)
-            return;
-        const Box box = boxes[*chosen];
-        std::stable_sort(samples.begin() + static_cast<std::ptrdiff_t>(box.lo), samples.begin() + static_cast<std::ptrdiff_t>(box.hi),
-            [channel = box.widestChannel](std::uint32_t a, std::uint32_t b) { return channelValue(a, channel) < channelValue(b, channel); });
-        const std::size_t mid = (box.lo + box.hi) / 2;
-        boxes[*chosen] = makeBox(samples, box.lo, mid);
-        boxes.push_back(makeBox(samples, mid, box.hi));
-        if (boxes.size() >= maxColors)
-            return;
-    }
-}
-
-// The colour more than half of the box's samples have, if one has: flat areas of a screen (a window's
-// background, a bar, a button) are one exact colour, and an average with the pixels of text edges
-// that fall into its box would leave the whole area a little off, dithered in every frame.
-std::optional<std::uint32_t> colorHeldByMost(std::vector<std::uint32_t>& samples, const Box& box)
-{
-    const auto first = samples.begin() + static_cast<std::ptrdiff_t>(box.lo);
-    const auto last = samples.begin() + static_cast<std::ptrdiff_t>(box.hi);
-    std::sort(first, last);
-    const std::size_t count = box.hi - box.lo;
-    std::size_t mostHeld = 0;
-    std::uint32_t color = 0;
-    for (auto run = first; run != last;) {
-        const auto end = std::upper_bound(run, last, *run);
-        if (static_cast<std::size_t>(end - run) > mostHeld) {
-            mostHeld = static_cast<std::size_t>(end - run);
-            color = *run;
-        }
-        run = end;
-    }
-    if (mostHeld * 2 > count)
-        return color;
-    return std::nullopt;
-}
-
-// A colour at least one sample in 512 has, and that no entry comes within a few levels of, takes the
-// place of the entry of the smallest box that holds fewer samples than it: a flat area that covers a
-// little of the screen (the selected row of a list, a badge) lies in a box with the shades around it
-// that are more common, and would otherwise be dithered between them in every frame.
-void keepFrequentColors(std::vector<std::uint32_t> samples, const std::vector<std::size_t>& held, std::vector<std::uint8_t>& red,
-    std::vector<std::uint8_t>& green, std::vector<std::uint8_t>& blue)
-{
-    constexpr int distinctLevels = 4;
-    const std::size_t least = std::max<std::size_t>(2, samples.size() / 512);
-    std::sort(samples.begin(), samples.end());
-    std::vector<std::pair<std::size_t, std::uint32_t>> frequent;
-    for (auto run = samples.begin(); run != samples.end();) {
-        const auto end = std::upper_bound(run, samples.end(), *run);
-        if (static_cast<std::size_t>(end - run) >= least)
-            frequent.emplace_back(static_cast<std::size_t>(end - run), *run);
-        run = end;
-    }
-    std::stable_sort(frequent.begin(), frequent.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<bool> replaced(held.size(), false);
-    for (const auto& [count, color] : frequent) {
-        bool near = false;
-        for (std::size_t entry = 0; entry < red.size() && !near; ++entry) {
-            near = std::abs(channelValue(color, 0) - red[entry]) <= distinctLevels && std::abs(channelValue(color, 1) - green[entry]) <= distinctLevels
-                && std::abs(channelValue(color, 2) - blue[entry]) <= distinctLevels;
-        }
-        if (near)
-            continue;
-        std::optional<std::size_t> smallest;
-        for (std::size_t entry = 0; entry < held.size(); ++entry) {
-            if (!replaced[entry] && held[entry] < count && (!smallest || held[entry] < held[*smallest]))
-                smallest = entry;
-        }
-        if (!smallest)
-            return;
-        replaced[*smallest] = true;
-        red[*smallest] = static_cast<std::uint8_t>(channelValue(color, 0));
-        green[*smallest] = static_cast<std::uint8_t>(channelValue(color, 1));
-        blue[*smallest] = static_cast<std::uint8_t>(channelValue(color, 2));
-    }
-}
 
 int clampedChannel(int value)
 {
@@ -310,42 +171,6 @@ void GifPaletteQuantizer::advanceRows(GifDitherRows& rows)
 {
     std::swap(rows.current, rows.next);
     std::fill(rows.next.begin(), rows.next.end(), 0);
-}
-
-std::optional<GifPalette> GifPaletteQuantizer::medianCut(std::vector<std::uint32_t> samples, int maxColors, const std::function<bool()>& isCancelled)
-{
-    if (samples.empty())
-        return std::nullopt;
-    std::vector<Box> boxes { makeBox(samples, 0, samples.size()) };
-    if (maxColors >= 2)
-        splitBoxes(samples, boxes, static_cast<std::size_t>(maxColors), isCancelled);
-
-    std::vector<std::uint8_t> red, green, blue;
-    std::vector<std::size_t> held;
-    for (const Box& box : boxes) {
-        if (isCancelled())
-            throw ExportError::cancelled();
-        if (box.hi <= box.lo)
-            continue;
-        held.push_back(box.hi - box.lo);
-        std::array<std::uint64_t, 3> sums {};
-        for (std::size_t index = box.lo; index < box.hi; ++index) {
-            for (int channel = 0; channel < 3; ++channel)
-                sums[channel] += static_cast<std::uint64_t>(channelValue(samples[index], channel));
-        }
-        const std::uint64_t count = box.hi - box.lo;
-        if (const auto held = colorHeldByMost(samples, box)) {
-            red.push_back(static_cast<std::uint8_t>(channelValue(*held, 0)));
-            green.push_back(static_cast<std::uint8_t>(channelValue(*held, 1)));
-            blue.push_back(static_cast<std::uint8_t>(channelValue(*held, 2)));
-            continue;
-        }
-        red.push_back(static_cast<std::uint8_t>(sums[0] / count));
-        green.push_back(static_cast<std::uint8_t>(sums[1] / count));
-        blue.push_back(static_cast<std::uint8_t>(sums[2] / count));
-    }
-    keepFrequentColors(samples, held, red, green, blue);
-    return GifPalette::make(std::move(red), std::move(green), std::move(blue));
 }
 
 std::optional<QImage> GifPaletteQuantizer::quantize(const QImage& image, const GifPalette& palette, GifDitherRows& rows)

@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,14 +41,8 @@ struct GifDitherRows {
     std::shared_ptr<NearestEntries> nearest;
 };
 
-// Builds the shared palette of an animation from colour samples, and maps frames to it.
+// Maps frames to the shared palette of an animation.
 namespace GifPaletteQuantizer {
-
-// Median cut: splits the samples into at most maxColors boxes along their widest channel; a box becomes
-// the colour more than half of its samples have, else their average. Then a colour
-// at least one sample in 512 has that no entry comes near replaces the entry of a smaller box. None without samples; throws ExportError::cancelled when isCancelled
-// answers true, which is asked every 32nd split and once per box while averaging.
-std::optional<GifPalette> medianCut(std::vector<std::uint32_t> samples, int maxColors, const std::function<bool()>& isCancelled);
 
 // The image with every opaque pixel replaced by a palette colour, the error spread to its neighbours;
 // pixels that are not opaque keep their value. RGBA with premultiplied alpha; none for an empty image.

@@ -1,8 +1,6 @@
-#include "app/render/gif/GifColorSampleAccumulator.h"
 #include "app/render/gif/GifFrameMapper.h"
 #include "app/render/gif/GifPalette.h"
 #include "app/render/gif/GifPaletteQuantizer.h"
-#include "app/storage/durable/ExportError.h"
 
 #include <QImage>
 #include <array>
@@ -54,60 +52,6 @@ GifPalette blackAndWhite()
     return *GifPalette::make({ 0, 255 }, { 0, 255 }, { 0, 255 });
 }
 
-const auto never = [] { return false; };
-
-}
-
-TEST(GifColorSampleAccumulator, TakesOpaquePixelsFromTheCentresOfEqualStretches)
-{
-    // Pixel k of a 10 × 10 image holds the colour k, so a sample names the index it was read from.
-    std::vector<Rgba> numbered;
-    for (int k = 0; k < 100; ++k)
-        numbered.push_back({ 0, 0, static_cast<std::uint8_t>(k), 255 });
-    std::vector<Rgba> partlyTransparent = numbered;
-    partlyTransparent[15] = { 0, 0, 0, 128 };
-    partlyTransparent[55] = { 0, 0, 0, 0 };
-
-    struct Case {
-        const char* name;
-        QImage image;
-        int maxDimension;
-        int sampleLimit;
-        int capacity;
-        std::vector<std::uint32_t> expected;
-    };
-    const std::vector<Case> cases {
-        { "ten of a hundred", rgbaImage(10, 10, numbered), 160, 10, 1000, { 5, 15, 25, 35, 45, 55, 65, 75, 85, 95 } },
-        { "capacity limits", rgbaImage(10, 10, numbered), 160, 10, 3, { 16, 50, 83 } },
-        { "transparent pixels skipped, not replaced", rgbaImage(10, 10, partlyTransparent), 160, 10, 1000, { 5, 25, 35, 45, 65, 75, 85, 95 } },
-        { "fully transparent", rgbaImage(2, 2, std::vector<Rgba>(4, Rgba { 0, 0, 0, 0 })), 160, 10, 1000, {} },
-        { "one pixel", rgbaImage(1, 1, { { 10, 20, 30, 255 } }), 160, 10, 1000, { 0x0A141E } },
-        { "no limit", rgbaImage(10, 10, numbered), 160, 0, 1000, {} },
-        { "no dimension", rgbaImage(10, 10, numbered), 0, 10, 1000, {} },
-    };
-    for (const auto& test : cases) {
-        SCOPED_TRACE(test.name);
-        GifColorSampleAccumulator accumulator { {}, test.capacity };
-        accumulator.addSample(test.image, test.maxDimension, test.sampleLimit);
-        EXPECT_EQ(accumulator.samples, test.expected);
-    }
-}
-
-TEST(GifColorSampleAccumulator, ReducesLargeImagesAndNeverExceedsItsCapacity)
-{
-    const QImage large = greyImage(400, 100, std::vector<std::uint8_t>(40000, 77));
-    GifColorSampleAccumulator accumulator { {}, 1000 };
-    // Reduced to 160 × 40 = 6400 pixels, of which 600 are read; later calls fill the room and stop there.
-    accumulator.addSample(large, 160, 600);
-    EXPECT_EQ(accumulator.samples.size(), 600u);
-    for (int call = 0; call < 3; ++call)
-        accumulator.addSample(large, 160, 600);
-    EXPECT_EQ(accumulator.samples.size(), 1000u);
-    EXPECT_EQ(accumulator.samples.back(), 0x4D4D4Du);
-    // A reduced image has no more pixels to give than it holds.
-    GifColorSampleAccumulator small { {}, 100000 };
-    small.addSample(large, 8, 100000);
-    EXPECT_EQ(small.samples.size(), 8u * 2u);
 }
 
 TEST(GifPalette, RefusesEmptyUnequalOrOversizedArrays)
@@ -132,112 +76,6 @@ TEST(GifPalette, LooksUpTheNearestColourOfEachCellCentreWithTheLowestIndexOnATie
     ASSERT_TRUE(duplicated);
     for (std::uint8_t entry : duplicated->lookup)
         ASSERT_EQ(entry, 0);
-}
-
-TEST(GifPaletteQuantizer, MedianCutSplitsTheWidestChannelAndGivesEachBoxTheColourMostOfItHoldsElseItsAverage)
-{
-    struct Case {
-        const char* name;
-        std::vector<std::uint32_t> samples;
-        int maxColors;
-        std::vector<std::uint8_t> red, green, blue;
-    };
-    const std::vector<Case> cases {
-        { "one sample", { 0x102030 }, 256, { 0x10 }, { 0x20 }, { 0x30 } },
-        { "one colour", std::vector<std::uint32_t>(50, 0x405060), 256, { 0x40 }, { 0x50 }, { 0x60 } },
-        // Only green differs: the first split sorts by green, the dark greens stay in the first box.
-        { "green only", { 0x00F000, 0x001000, 0x00E000, 0x002000 }, 2, { 0, 0 }, { 0x18, 0xE8 }, { 0, 0 } },
-        // Red and green ranges are equal: red decides, so each box keeps one red but both greens.
-        { "red on a tie", { 0xFF0000, 0x00FF00, 0x000000, 0xFFFF00 }, 2, { 0x00, 0xFF }, { 0x7F, 0x7F }, { 0, 0 } },
-        { "one colour wanted", { 0x000000, 0x0A0B0C, 0x141618 }, 1, { 0x0A }, { 0x0B }, { 0x0C } },
-        { "fewer colours than asked", { 0x000000, 0xFFFFFF }, 256, { 0x00, 0xFF }, { 0x00, 0xFF }, { 0x00, 0xFF } },
-        // A flat background with a little text in its box stays its own colour, not the average 0x2E.
-        { "a colour most of the box holds", { 0x1E1E1E, 0x5E5E5E, 0x1E1E1E, 0x1E1E1E }, 1, { 0x1E }, { 0x1E }, { 0x1E } },
-        { "half is not most", { 0x1E1E1E, 0x5E5E5E, 0x1E1E1E, 0x5E5E5E }, 1, { 0x3E }, { 0x3E }, { 0x3E } },
-    };
-    for (const auto& test : cases) {
-        SCOPED_TRACE(test.name);
-        const auto palette = GifPaletteQuantizer::medianCut(test.samples, test.maxColors, never);
-        ASSERT_TRUE(palette);
-        EXPECT_EQ(palette->red, test.red);
-        EXPECT_EQ(palette->green, test.green);
-        EXPECT_EQ(palette->blue, test.blue);
-    }
-    EXPECT_FALSE(GifPaletteQuantizer::medianCut({}, 256, never));
-}
-
-TEST(GifPaletteQuantizer, AFlatColourFewSamplesHaveTakesTheEntryOfASmallerBox)
-{
-    // Two backgrounds, a selected row's grey 0x37373D between them on every channel, and 256 light
-    // colours scattered over the upper half of the cube, one sample each: the first cut falls in the
-    // row, whose larger part shares a box with the background that most of that box has, and the
-    // later cuts keep splitting the wide boxes of the light colours into small ones.
-    const auto withRow = [](std::size_t background) {
-        std::vector<std::uint32_t> samples(background, 0x1E1E1E);
-        samples.insert(samples.end(), background, 0x505050);
-        samples.insert(samples.end(), 600, 0x37373D);
-        for (std::uint32_t index = 0; index < 256; ++index)
-            samples.push_back((0x80 + index * 37 % 128) << 16 | (0x80 + index * 91 % 128) << 8 | (0x80 + index % 128));
-        return samples;
-    };
-    const auto hasRow = [](const GifPalette& palette) {
-        for (std::size_t entry = 0; entry < palette.colorCount(); ++entry) {
-            if (palette.red[entry] == 0x37 && palette.green[entry] == 0x37 && palette.blue[entry] == 0x3D)
-                return true;
-        }
-        return false;
-    };
-    struct Case {
-        const char* name;
-        std::size_t background;
-        bool rowHasAnEntry;
-    };
-    const std::vector<Case> cases {
-        { "one sample in 8", 2000, true },
-        // Rarer than one sample in 512, the row stays in its boxes.
-        { "one sample in 520", 155000, false },
-    };
-    for (const auto& test : cases) {
-        SCOPED_TRACE(test.name);
-        const auto palette = GifPaletteQuantizer::medianCut(withRow(test.background), 8, never);
-        ASSERT_TRUE(palette);
-        EXPECT_EQ(palette->colorCount(), 8u);
-        EXPECT_EQ(hasRow(*palette), test.rowHasAnEntry);
-    }
-}
-
-TEST(GifPaletteQuantizer, MedianCutAsksForCancellationEvery32ndSplitAndPerBox)
-{
-    std::vector<std::uint32_t> greys;
-    for (std::uint32_t value = 0; value < 256; ++value)
-        greys.push_back(value * 0x010101);
-    int asked = 0;
-    const auto palette = GifPaletteQuantizer::medianCut(greys, 256, [&] { return ++asked, false; });
-    ASSERT_TRUE(palette);
-    EXPECT_EQ(palette->colorCount(), 256u);
-    // 255 splits ask at 32, 64, …, 224, then once for each of the 256 boxes.
-    EXPECT_EQ(asked, 7 + 256);
-
-    struct Case {
-        const char* name;
-        std::vector<std::uint32_t> samples;
-        int expectedAsks;
-    };
-    const std::vector<Case> cases {
-        { "reaches the 32nd split", greys, 1 },
-        { "stops splitting first", { 0x000000, 0xFFFFFF }, 1 },
-    };
-    for (const auto& test : cases) {
-        SCOPED_TRACE(test.name);
-        int asks = 0;
-        try {
-            GifPaletteQuantizer::medianCut(test.samples, 256, [&] { return ++asks, true; });
-            ADD_FAILURE() << "no cancellation";
-        } catch (const ExportError& error) {
-            EXPECT_EQ(error.kind(), ExportError::Kind::cancelled);
-        }
-        EXPECT_EQ(asks, test.expectedAsks);
-    }
 }
 
 TEST(GifPaletteQuantizer, DithersWithErrorsTruncatedTowardZero)
