@@ -326,11 +326,8 @@ Found unionViolation(const json& schema, const json& value, const std::string& p
             ofItsType.push_back(&shape);
     }
     if (!path.empty()) {
-        if (auto problem = unionProblemAt(schema, value, path); !problem.empty()) {
-            if (problem.ends_with('.'))
-                problem.pop_back();
+        if (auto problem = unionProblemAt(schema, value, path); !problem.empty())
             return problem;
-        }
     }
     if (ofItsType.size() == 1)
         return violation(*ofItsType.front(), value, path);

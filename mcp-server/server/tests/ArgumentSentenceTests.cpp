@@ -63,12 +63,18 @@ TEST(ArgumentSentence, NamesTheFieldWhatItTakesAndWhatCame)
         { "a missing field of a contract tool", contractSchema("inspect_project"), json::object(),
             R"(action is missing; it must be one of "info", "text", "captions" or "preview")" },
         { "a missing field in the schema's order", markSchema, json::object(), "projectId is missing; it must be a UUID returned by Kestrovane" },
+        { "a required entry that is not a name", json::parse(R"({"type":"object","required":[3,"a"],"properties":{"a":{"type":"string"}}})"),
+            json::object(), "a is missing; it must be a string" },
         { "a word outside the enumeration", markSchema, mark({ { "kind", "circle" } }), R"(kind must be one of "arrow", "text" or "box", not "circle")" },
         { "a field the tool does not take", markSchema, mark({ { "zoom", 2 } }),
             "zoom is not a field of this tool; the accepted fields are at, kind, label, note, opacity, points, projectId, repeat, style and visible" },
         { "a field of a nested object", markSchema, mark({ { "color", "red" } }),
             "color is not a field of this tool (it belongs inside style); the accepted fields are at, kind, label, note, opacity, points, projectId, "
             "repeat, style and visible" },
+        { "a field of two nested objects",
+            json::parse(R"({"type":"object","additionalProperties":false,"properties":{"size":{"type":"object","properties":{"x":{}}},)"
+                        R"("at":{"type":"object","properties":{"x":{}}}}})"),
+            { { "x", 1 } }, "x is not a field of this tool (it belongs inside at or size); the accepted fields are at and size" },
         { "an unknown member of a nested object", markSchema, mark({ { "style", { { "colour", "red" } } } }),
             "style.colour is not a field of style; the accepted fields are color and width" },
         { "a malformed identifier", markSchema, mark({ { "projectId", "p1" } }), R"(projectId must be a UUID returned by Kestrovane, not "p1")" },
