@@ -4,6 +4,7 @@
 #include "app/render/annotations/TextLayoutDevice.h"
 #include "app/render/annotations/TranscriptTypography.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace kestrovane {
 
@@ -122,15 +124,43 @@ struct CacheKeyHash {
 };
 
 struct LayoutCache {
-    std::mutex lock;
     std::unordered_map<CacheKey, std::shared_ptr<const AnnotationTextLayout>, CacheKeyHash> layouts;
 };
 
-// Never destroyed: layouts hold fonts, which must not be released after the GUI application is gone.
+// The caches whose thread ended after the GUI application: never destroyed, since layouts hold fonts,
+// which must not be released once the application is gone.
+std::vector<LayoutCache*>& keptCaches()
+{
+    static auto* const kept = new std::vector<LayoutCache*>;
+    return *kept;
+}
+
+// A layout's glyph runs hold font engines of the thread that laid it out, and Qt's font engines are
+// not shared between threads: each thread has its layouts. They go with their thread while the
+// application runs, on that thread; a thread that ends after it keeps them.
+class ThreadLayoutCache {
+public:
+    ~ThreadLayoutCache()
+    {
+        if (QCoreApplication::instance()) {
+            delete m_cache;
+            return;
+        }
+        static std::mutex lock;
+        std::lock_guard guard(lock);
+        keptCaches().push_back(m_cache);
+    }
+
+    LayoutCache& cache() { return *m_cache; }
+
+private:
+    LayoutCache* m_cache = new LayoutCache;
+};
+
 LayoutCache& layoutCache()
 {
-    static LayoutCache* const cache = new LayoutCache;
-    return *cache;
+    thread_local ThreadLayoutCache cache;
+    return cache.cache();
 }
 
 }
@@ -173,15 +203,9 @@ std::shared_ptr<const AnnotationTextLayout> AnnotationTextLayout::cached(std::st
 {
     CacheKey key { std::string(text), std::bit_cast<std::uint64_t>(fontSize), colorKey(color), usesReferenceSample };
     LayoutCache& cache = layoutCache();
-    {
-        std::lock_guard guard(cache.lock);
-        if (auto found = cache.layouts.find(key); found != cache.layouts.end())
-            return found->second;
-    }
-    // Built outside the lock: two threads may build the same layout, and the later one wins with an
-    // equal value.
+    if (auto found = cache.layouts.find(key); found != cache.layouts.end())
+        return found->second;
     auto layout = std::make_shared<const AnnotationTextLayout>(text, fontSize, color, usesReferenceSample);
-    std::lock_guard guard(cache.lock);
     if (cache.layouts.size() >= cacheLimit)
         cache.layouts.clear();
     cache.layouts.insert_or_assign(std::move(key), layout);
@@ -191,7 +215,6 @@ std::shared_ptr<const AnnotationTextLayout> AnnotationTextLayout::cached(std::st
 std::size_t AnnotationTextLayout::cachedLayoutCount()
 {
     LayoutCache& cache = layoutCache();
-    std::lock_guard guard(cache.lock);
     return cache.layouts.size();
 }
 

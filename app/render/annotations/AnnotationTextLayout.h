@@ -36,8 +36,8 @@ public:
     // An empty text is laid out as a single space, so that an empty text field still has a caret box.
     AnnotationTextLayout(std::string_view text, double fontSize, const QColor&, bool usesReferenceSample);
 
-    // The layout for these arguments from the process-wide cache, built (outside the cache's lock) when
-    // missing. The cache is emptied wholesale when an insertion finds 512 entries.
+    // The layout for these arguments from this thread's cache (a layout's fonts belong to the thread that
+    // laid it out), built when missing. The cache is emptied wholesale when an insertion finds 512 entries.
     static std::shared_ptr<const AnnotationTextLayout> cached(std::string_view text, double fontSize, const QColor&, bool usesReferenceSample);
     static std::size_t cachedLayoutCount();
     static constexpr std::size_t cacheLimit = 512;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <thread>
 
 namespace annotationTextLayoutTests {
 
@@ -178,6 +179,32 @@ TEST(AnnotationTextLayout, TheCacheReusesLayoutsAndClearsWholesaleWhenFull)
     EXPECT_EQ(AnnotationTextLayout::cachedLayoutCount(), 1u);
     EXPECT_EQ(AnnotationTextLayout::cached("the one after", 12, Qt::black, false), fresh);
     EXPECT_NE(AnnotationTextLayout::cached("cache probe", 18, Qt::red, true), first);
+}
+
+
+// A layout's glyphs hold fonts of the thread that laid it out: another thread, an export's worker, lays
+// out and draws its own, and this thread's stays its own after that thread has ended.
+TEST(AnnotationTextLayout, EachThreadDrawsTheLayoutsItLaidOut)
+{
+    const auto here = AnnotationTextLayout::cached("thread probe", 20, Qt::white, true);
+    bool sharedWithWorker = true;
+    int workerInk = 0;
+    std::thread([&] {
+        const auto there = AnnotationTextLayout::cached("thread probe", 20, Qt::white, true);
+        sharedWithWorker = there == here;
+        EXPECT_EQ(AnnotationTextLayout::cached("thread probe", 20, Qt::white, true), there);
+        QImage image(200, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        there->draw(painter, { 4, 4 });
+        painter.end();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                workerInk += qAlpha(image.pixel(x, y)) > 128;
+    }).join();
+    EXPECT_FALSE(sharedWithWorker);
+    EXPECT_GT(workerInk, 20);
+    EXPECT_EQ(AnnotationTextLayout::cached("thread probe", 20, Qt::white, true), here);
 }
 
 }
