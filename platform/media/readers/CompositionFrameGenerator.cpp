@@ -143,8 +143,10 @@ std::optional<CompositionFrameGenerator::DecodedFrame> CompositionFrameGenerator
     if (!m_behind || !m_behind->picture || MediaTime::compare(m_behind->time, time) > 0)
         return std::nullopt;
     // Past the last frame the picture lasts as long as the track says it does (a recording that ends
-    // on a still screen): beyond the track's end, or before the reader has ended, nothing says it lasted.
-    if (!m_ahead && (!m_readerEnded || MediaTime::compare(time, m_trackEnd) >= 0))
+    // on a still screen), up to its very end: a schedule of frames over the track's length, its times
+    // rounded to their time base, may ask for the end itself. Beyond the end by more than the tolerance,
+    // or before the reader has ended, nothing says it lasted.
+    if (!m_ahead && (!m_readerEnded || time.seconds() > m_trackEnd.seconds() + m_tolerance.seconds() + 1e-9))
         return std::nullopt;
     return m_behind;
 }

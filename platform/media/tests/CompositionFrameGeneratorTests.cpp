@@ -209,6 +209,9 @@ TEST(CompositionFrameGenerator, AStillEndShowsTheLastFrameThoughNoRequestLiesNea
     const std::vector<Case> cases {
         { "the recording's own end", 1.0, { 0.0, 0.2, 0.7, 0.95 }, { 0, 1, 3, 4 } },
         { "cut between two frames", 0.8, { 0.0, 0.2, 0.7, 0.75 }, { 0, 1, 3, 3 } },
+        // A GIF's last frame at the track's end itself, where its count was rounded up.
+        { "asked for at the cut itself", 0.8, { 0.0, 0.2, 0.7, 0.8 }, { 0, 1, 3, 3 } },
+        { "asked for at the recording's own end", 1.0, { 0.0, 0.2, 0.7, 1.0 }, { 0, 1, 3, 4 } },
     };
     TemporaryDirectory folder;
     const auto path = writtenSparseClip(folder);
