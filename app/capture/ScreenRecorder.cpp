@@ -241,7 +241,8 @@ ScreenRecorder::ScreenRecorder(Services services)
           .chooseScreenCastWindow = services.captureBackend == CaptureBackend::portal ? std::move(services.chooseScreenCastWindow)
                                                                                       : std::function<std::optional<std::pair<int, int>>()>(),
           .unavailableNotice = &screenCaptureUnavailableNotice,
-          .windowUnavailableNotice = &windowCaptureUnavailableNotice }))
+          .windowUnavailableNotice = &windowCaptureUnavailableNotice,
+          .screenshotUnavailableNotice = &screenshotUnavailableNotice }))
     , m_keystrokeTracker(std::move(services.keystrokeTracker))
     , m_mergeService(std::move(services.mergeService))
     , m_temporaryRecordingStore(std::move(services.temporaryRecordingStore))

@@ -148,6 +148,9 @@ public:
     PublishedProperty<std::optional<std::string>> screenCaptureUnavailableNotice { m_objectWillChange };
     // Why no single window can be captured on this desktop (its portal casts none); none otherwise.
     PublishedProperty<std::optional<std::string>> windowCaptureUnavailableNotice { m_objectWillChange };
+    // Why no screenshot of a screen or an area can be taken on this desktop (neither its screen cast nor
+    // its Screenshot portal is there); none otherwise.
+    PublishedProperty<std::optional<std::string>> screenshotUnavailableNotice { m_objectWillChange };
     static constexpr const char* waylandInputNotice
         = "Clicks and keystrokes aren\u2019t recorded on this desktop: Wayland lets no application read them. The pointer is recorded where the desktop describes it.";
 

@@ -1,6 +1,7 @@
 #include "platform/capture/ScreenCastGrant.h"
 
 #include "platform/capture/CaptureStreamError.h"
+#include "platform/capture/PortalStillCapture.h"
 
 namespace kestrovane {
 
@@ -23,7 +24,11 @@ ScreenCastAbsence ScreenCastGrant::absence(const std::optional<std::string>& bus
 {
     try {
         DesktopPortalBus bus(busAddress);
-        return bus.portalAnswers() ? ScreenCastAbsence::noScreenCast : ScreenCastAbsence::noPortal;
+        if (!bus.portalAnswers())
+            return ScreenCastAbsence::noPortal;
+        // The Screenshot portal is there when its interface has a version, as a still asks before it calls.
+        return bus.uintProperty(PortalStillCapture::screenshotInterface, "version") ? ScreenCastAbsence::noScreenCast
+                                                                                     : ScreenCastAbsence::noScreenCastNorScreenshot;
     } catch (const CaptureStreamError&) {
         return ScreenCastAbsence::noPortal;
     }

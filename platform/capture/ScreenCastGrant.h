@@ -17,8 +17,9 @@ struct ScreenCastOffer {
 };
 
 // Why a desktop's portal casts nothing: no portal answers on its session bus, or the one that answers
-// has no ScreenCast interface (no backend for it is installed).
-enum class ScreenCastAbsence { noPortal, noScreenCast };
+// has no ScreenCast interface (no backend for it is installed), and no Screenshot interface either.
+// Without a portal there are no screenshots.
+enum class ScreenCastAbsence { noPortal, noScreenCast, noScreenCastNorScreenshot };
 
 // What a Wayland desktop says of our reading the screen before anything is cast: whether its portal
 // offers screen casts at all, and the person's answer to the portal's dialog, asked without casting.

@@ -30,7 +30,7 @@ QJsonObject describe(const QWidget& widget)
     QJsonObject description { { "objectName", widget.objectName() }, { "className", widget.metaObject()->className() },
         { "visible", widget.isVisible() }, { "enabled", widget.isEnabled() }, { "x", origin.x() }, { "y", origin.y() },
         { "width", widget.width() }, { "height", widget.height() }, { "window", widget.window()->objectName() },
-        { "windowTitle", widget.window()->windowTitle() }, { "accessibleName", widget.accessibleName() },
+        { "windowTitle", widget.window()->windowTitle() }, { "accessibleName", widget.accessibleName() }, { "toolTip", widget.toolTip() },
         { "windowId", static_cast<qint64>(widget.window()->internalWinId()) }, { "inWindowX", widget.mapTo(widget.window(), QPoint(0, 0)).x() },
         { "inWindowY", widget.mapTo(widget.window(), QPoint(0, 0)).y() } };
     if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {

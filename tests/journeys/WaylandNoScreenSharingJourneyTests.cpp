@@ -1,7 +1,7 @@
 // A first launch on a Wayland desktop that shares no screen: no desktop portal on the session bus, or a
 // portal without ScreenCast. The person is told which, goes on past the permissions step, and the
-// toolbar offers its screenshots (through the Screenshot portal where it exists) with Record unavailable
-// and one line saying why. And one whose portal's dialog refuses the share at first: the row says so,
+// toolbar offers its screenshots through the Screenshot portal where it exists (without a portal none),
+// with Record unavailable and one line saying why. And one whose portal's dialog refuses the share at first: the row says so,
 // and its Allow asks again.
 
 #include "tests/journeys/JourneyDesktop.h"
@@ -26,7 +26,7 @@ using test::JourneyDesktopKind;
 using Widget = nlohmann::json;
 
 constexpr const char* noPortal = "No xdg-desktop-portal answers on this desktop\u2019s session bus: install xdg-desktop-portal and your "
-                                 "desktop\u2019s portal backend, then reopen Kestrovane to record the screen.";
+                                 "desktop\u2019s portal backend, then reopen Kestrovane to record the screen or take screenshots.";
 // The journey's desktop is sway, a wlroots desktop.
 constexpr const char* noScreenCast
     = "This desktop\u2019s xdg-desktop-portal offers no screen sharing: install xdg-desktop-portal-wlr, then reopen Kestrovane to record the screen.";
@@ -156,6 +156,16 @@ TEST(WaylandNoScreenSharingJourney, WithoutAPortalOnTheSessionBusThePersonReache
     reachTheToolbarWithoutRecording(desktop, noPortal);
     if (HasFatalFailure())
         return;
+    {
+        SCOPED_TRACE("without a portal nothing takes a screenshot: Shot › Screen and Area are there, unavailable, and say why");
+        for (const char* name : { "home_capture_display", "home_capture_area" }) {
+            SCOPED_TRACE(name);
+            const auto entry = desktop.driver().waitFor(name);
+            ASSERT_TRUE(entry) << "shown: " << desktop.driver().shownNames();
+            EXPECT_FALSE(entry->value("enabled", true)) << "a screenshot is offered on a desktop that cannot take one";
+            EXPECT_EQ(entry->value("toolTip", ""), noPortal) << entry->dump();
+        }
+    }
     desktop.expectCleanEnd();
 }
 

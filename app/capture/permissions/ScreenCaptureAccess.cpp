@@ -241,14 +241,17 @@ std::string ScreenCaptureAccess::unavailableNoticeText(ScreenCastAbsence absence
     const Localizer& localizer = Localizer::shared();
     if (absence == ScreenCastAbsence::noPortal)
         return localizer.localizedString(noPortalNotice);
+    const bool screenshots = absence == ScreenCastAbsence::noScreenCast;
     if (const auto package = ScreenCastGrant::backendPackage(currentDesktop))
-        return fillPlaceholders(localizer.localizedString(noScreenCastNotice), { *package });
-    return localizer.localizedString(noScreenCastUnknownBackendNotice);
+        return fillPlaceholders(localizer.localizedString(screenshots ? noScreenCastNotice : noScreenCastNorScreenshotNotice), { *package });
+    return localizer.localizedString(screenshots ? noScreenCastUnknownBackendNotice : noScreenCastNorScreenshotUnknownBackendNotice);
 }
 
 void ScreenCaptureAccess::setUnavailableNotice(std::optional<ScreenCastAbsence> absence)
 {
-    publishNotice(m_edges.unavailableNotice, absence ? std::optional(unavailableNoticeText(*absence, m_edges.currentDesktop)) : std::nullopt);
+    const auto notice = absence ? std::optional(unavailableNoticeText(*absence, m_edges.currentDesktop)) : std::nullopt;
+    publishNotice(m_edges.unavailableNotice, notice);
+    publishNotice(m_edges.screenshotUnavailableNotice, absence != ScreenCastAbsence::noScreenCast ? notice : std::nullopt);
 }
 
 void ScreenCaptureAccess::setWindowUnavailableNotice(bool unavailable)

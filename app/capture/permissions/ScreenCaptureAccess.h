@@ -58,22 +58,31 @@ public:
         // throwing as ScreenCastGrant::chooseWindow); the chosen window's size in pixels where the portal
         // gives it. Unset on X11, where our own picker chooses.
         std::function<std::optional<std::pair<int, int>>()> chooseScreenCastWindow = {};
-        // Where the recorder says that this desktop cannot let the screen be captured at all, and that
-        // its portal casts no single window.
+        // Where the recorder says that this desktop cannot let the screen be captured at all, that its
+        // portal casts no single window, and that no screenshot can be taken either (the same sentence
+        // as the first, which says so).
         PublishedProperty<std::optional<std::string>>* unavailableNotice = nullptr;
         PublishedProperty<std::optional<std::string>>* windowUnavailableNotice = nullptr;
+        PublishedProperty<std::optional<std::string>>* screenshotUnavailableNotice = nullptr;
     };
 
     static constexpr const char* noWindowCastNotice = "This desktop\u2019s screen sharing portal can\u2019t share a single window: choose Screen or Area instead.";
 
-    // Why the screen cannot be captured here: no portal on the session bus, or a portal without screen
-    // casts, whose backend package is named where the desktop's is known.
+    // Why the screen cannot be captured here: no portal on the session bus (so no screenshots either), or
+    // a portal without screen casts, and without screenshots too, whose backend package is named where
+    // the desktop's is known.
     static constexpr const char* noPortalNotice = "No xdg-desktop-portal answers on this desktop\u2019s session bus: install xdg-desktop-portal "
-                                                  "and your desktop\u2019s portal backend, then reopen Kestrovane to record the screen.";
+                                                  "and your desktop\u2019s portal backend, then reopen Kestrovane to record the screen or take screenshots.";
     static constexpr const char* noScreenCastNotice
         = "This desktop\u2019s xdg-desktop-portal offers no screen sharing: install %@, then reopen Kestrovane to record the screen.";
     static constexpr const char* noScreenCastUnknownBackendNotice
         = "This desktop\u2019s xdg-desktop-portal offers no screen sharing: install your desktop\u2019s portal backend, then reopen Kestrovane to record the screen.";
+    static constexpr const char* noScreenCastNorScreenshotNotice
+        = "This desktop\u2019s xdg-desktop-portal offers neither screen sharing nor screenshots: install %@, then reopen Kestrovane to record the "
+          "screen or take screenshots.";
+    static constexpr const char* noScreenCastNorScreenshotUnknownBackendNotice
+        = "This desktop\u2019s xdg-desktop-portal offers neither screen sharing nor screenshots: install your desktop\u2019s portal backend, then "
+          "reopen Kestrovane to record the screen or take screenshots.";
     // The notice for the absence, in the user's language.
     static std::string unavailableNoticeText(ScreenCastAbsence, std::string_view currentDesktop);
     static std::shared_ptr<ScreenCaptureAccess> make(Edges);

@@ -20,7 +20,7 @@ using Status = ScreenCapturePermissionStatus;
 namespace {
 
 constexpr const char* noPortalSentence = "No xdg-desktop-portal answers on this desktop\u2019s session bus: install xdg-desktop-portal and your "
-                                        "desktop\u2019s portal backend, then reopen Kestrovane to record the screen.";
+                                        "desktop\u2019s portal backend, then reopen Kestrovane to record the screen or take screenshots.";
 constexpr const char* noScreenCastOnSway
     = "This desktop\u2019s xdg-desktop-portal offers no screen sharing: install xdg-desktop-portal-wlr, then reopen Kestrovane to record the screen.";
 
@@ -110,16 +110,18 @@ TEST_F(ScreenRecorderPortalPermissionTest, TheStatusFollowsThePortalsDialog)
     EXPECT_EQ(contentRequests, 0);
 }
 
-TEST_F(ScreenRecorderPortalPermissionTest, NoPortalAndAPortalWithoutScreenCastAreToldApartAndTheBackendIsNamedWhereKnown)
+TEST_F(ScreenRecorderPortalPermissionTest, NoPortalAndAPortalWithoutScreenCastAreToldApartAndTheBackendIsNamedWhereKnownAndWhetherScreenshotsAreTaken)
 {
     struct Case {
         const char* name;
         bool portal;
         const char* desktop;
         std::string notice;
+        // Whether the portal takes screenshots: where nothing does, the screenshots say the same.
+        bool screenshots = true;
     };
     const std::vector<Case> cases {
-        { "no portal on the bus", false, "sway", noPortalSentence },
+        { "no portal on the bus", false, "sway", noPortalSentence, false },
         { "sway", true, "sway", noScreenCastOnSway },
         { "GNOME", true, "ubuntu:GNOME",
             "This desktop\u2019s xdg-desktop-portal offers no screen sharing: install xdg-desktop-portal-gnome, then reopen Kestrovane to record the screen." },
@@ -128,18 +130,29 @@ TEST_F(ScreenRecorderPortalPermissionTest, NoPortalAndAPortalWithoutScreenCastAr
         { "a desktop whose backend is not known", true, "",
             "This desktop\u2019s xdg-desktop-portal offers no screen sharing: install your desktop\u2019s portal backend, then reopen Kestrovane to "
             "record the screen." },
+        { "neither screen casts nor screenshots on sway", true, "sway",
+            "This desktop\u2019s xdg-desktop-portal offers neither screen sharing nor screenshots: install xdg-desktop-portal-wlr, then reopen "
+            "Kestrovane to record the screen or take screenshots.",
+            false },
+        { "neither, on a desktop whose backend is not known", true, "",
+            "This desktop\u2019s xdg-desktop-portal offers neither screen sharing nor screenshots: install your desktop\u2019s portal backend, "
+            "then reopen Kestrovane to record the screen or take screenshots.",
+            false },
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         std::optional<ScriptedDesktopPortal> portal;
         if (testCase.portal)
-            portal.emplace(bus.address(), ScriptedDesktopPortal::Script { .offersScreenCast = false, .offersScreenshot = true });
+            portal.emplace(bus.address(), ScriptedDesktopPortal::Script { .offersScreenCast = false, .offersScreenshot = testCase.screenshots });
+        const auto screenshotNotice = testCase.screenshots ? std::nullopt : std::optional(testCase.notice);
         auto recorder = makeRecorder(testCase.desktop);
         refresh(*recorder);
         EXPECT_EQ(recorder->screenCaptureUnavailableNotice.get(), testCase.notice);
+        EXPECT_EQ(recorder->screenshotUnavailableNotice.get(), screenshotNotice);
         // Asking says the same: no dialog is shown.
         request(*recorder);
         EXPECT_EQ(recorder->screenCaptureUnavailableNotice.get(), testCase.notice);
+        EXPECT_EQ(recorder->screenshotUnavailableNotice.get(), screenshotNotice);
         EXPECT_EQ(recorder->permissionStatus.get(), Status::notDetermined);
         if (portal) {
             EXPECT_EQ(portal->observed().dialogs, 0);

@@ -94,7 +94,7 @@ TEST_F(ScreenCastGrantTest, ADesktopWithoutTheScreenCastInterfaceSaysSo)
     EXPECT_FALSE(ScreenCastGrant::isOffered("unix:path=/nonexistent/kestrovane-bus"));
 }
 
-TEST_F(ScreenCastGrantTest, ADesktopThatCastsNothingSaysWhetherItHasNoPortalOrAPortalWithoutScreenCast)
+TEST_F(ScreenCastGrantTest, ADesktopThatCastsNothingSaysWhetherItHasNoPortalOrAPortalWithoutScreenCastAndWhetherThatOneTakesScreenshots)
 {
     // Nothing on the bus answers as the portal yet.
     EXPECT_EQ(ScreenCastGrant::offer(bus.address()), std::nullopt);
@@ -103,6 +103,9 @@ TEST_F(ScreenCastGrantTest, ADesktopThatCastsNothingSaysWhetherItHasNoPortalOrAP
     ScriptedDesktopPortal portal(bus.address(), { .offersScreenCast = false, .offersScreenshot = true });
     EXPECT_EQ(ScreenCastGrant::offer(bus.address()), std::nullopt);
     EXPECT_EQ(ScreenCastGrant::absence(bus.address()), ScreenCastAbsence::noScreenCast);
+    // A portal with neither takes no screenshots either.
+    portal.setScript({ .offersScreenCast = false, .offersScreenshot = false });
+    EXPECT_EQ(ScreenCastGrant::absence(bus.address()), ScreenCastAbsence::noScreenCastNorScreenshot);
 }
 
 TEST(ScreenCastGrant, TheBackendPackageIsTheOneOfTheDesktopNamedWhereItIsKnown)

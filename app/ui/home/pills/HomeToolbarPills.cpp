@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QVariantAnimation>
+#include <utility>
 
 namespace kestrovane {
 
@@ -230,11 +231,16 @@ void HomeToolbarPills::follow(bool animated)
     m_screen->setSelected(values.isLoadingContent);
     for (ToolbarTileButton* tile : { m_screen, m_window, m_area })
         tile->setBusy(busy);
-    const QString windowReason = values.windowUnavailableReason ? QString::fromStdString(*values.windowUnavailableReason) : QString();
-    // A busy tile stays disabled whatever the desktop offers.
-    m_window->setEnabled(!busy && !values.windowUnavailableReason);
-    m_window->setToolTip(windowReason);
-    m_window->setAccessibleDescription(windowReason);
+    // A busy tile stays disabled whatever the desktop offers; one the desktop cannot serve says why.
+    const std::pair<ToolbarTileButton*, const std::optional<std::string>*> reasons[] { { m_screen, &values.screenshotUnavailableReason },
+        { m_window, values.windowUnavailableReason ? &values.windowUnavailableReason : &values.screenshotUnavailableReason },
+        { m_area, &values.screenshotUnavailableReason } };
+    for (const auto& [tile, reason] : reasons) {
+        const QString why = *reason ? QString::fromStdString(**reason) : QString();
+        tile->setEnabled(!busy && !*reason);
+        tile->setToolTip(why);
+        tile->setAccessibleDescription(why);
+    }
     const QString recordingReason = values.recordingUnavailableReason ? QString::fromStdString(*values.recordingUnavailableReason) : QString();
     ToolbarTileButton& record = m_modeSwitch->recordSegment();
     record.setEnabled(!values.recordingUnavailableReason);

@@ -32,6 +32,9 @@ struct HomeToolbarPillsValues {
     // Why nothing can be recorded on this desktop, in the user's language: the Record mode is then
     // unavailable and says why. None where recordings can be made.
     std::optional<std::string> recordingUnavailableReason;
+    // Why no screenshot of a screen or an area can be taken on this desktop: the Screen and Area tiles
+    // are then unavailable and say why. None where they can be taken.
+    std::optional<std::string> screenshotUnavailableReason;
 
     bool operator==(const HomeToolbarPillsValues&) const = default;
 };

@@ -62,6 +62,7 @@ HomeViewRecorderFeed HomeViewRecorderFeed::of(const std::shared_ptr<ScreenRecord
     feed.needsAreaSelection = &recorder->needsAreaSelection;
     feed.windowCaptureUnavailable = &recorder->windowCaptureUnavailableNotice;
     feed.screenCaptureUnavailable = &recorder->screenCaptureUnavailableNotice;
+    feed.screenshotUnavailable = &recorder->screenshotUnavailableNotice;
     feed.requestMicrophoneAccess = [weak = std::weak_ptr(recorder)](std::function<void(MicrophonePermissionResult)> done) {
         if (const auto live = weak.lock())
             live->captureAccess().requestMicrophoneAccessIfNeeded(std::move(done));
@@ -118,7 +119,8 @@ HomeView::HomeView(const std::shared_ptr<AppState>& state, Services services, QW
     }
     m_connections.push_back(m_preferences.changed().connect([this](AppPreferences::Key key) { preferenceChanged(key); }));
     // Heard before it is stored: the pills read it when the sync runs, on a later turn.
-    for (const auto* notice : { m_services.recorder.windowCaptureUnavailable, m_services.recorder.screenCaptureUnavailable }) {
+    for (const auto* notice :
+        { m_services.recorder.windowCaptureUnavailable, m_services.recorder.screenCaptureUnavailable, m_services.recorder.screenshotUnavailable }) {
         if (notice)
             m_connections.push_back(notice->changes().connect([follow](const std::optional<std::string>&) { follow(); }));
     }
@@ -219,6 +221,8 @@ HomeToolbarPillsValues HomeView::pillsValues()
     if (const auto* window = m_services.recorder.windowCaptureUnavailable)
         values.windowUnavailableReason = window->get();
     values.recordingUnavailableReason = recordingUnavailableReason();
+    if (const auto* screenshots = m_services.recorder.screenshotUnavailable)
+        values.screenshotUnavailableReason = screenshots->get();
     // Without a screen sharing portal no window can be cast either.
     if (!values.windowUnavailableReason)
         values.windowUnavailableReason = values.recordingUnavailableReason;

@@ -55,6 +55,8 @@ struct HomeViewRecorderFeed {
     // says so above its controls, the Record mode and the Window tile are unavailable, and screenshots
     // go through the desktop's Screenshot portal.
     const PublishedProperty<std::optional<std::string>>* screenCaptureUnavailable = nullptr;
+    // Why no screenshot can be taken either (no Screenshot portal): the Screen and Area tiles follow it.
+    const PublishedProperty<std::optional<std::string>>* screenshotUnavailable = nullptr;
     // Asks for the microphone (the recorder sets its flag by the answer) and answers on the main thread.
     std::function<void(std::function<void(MicrophonePermissionResult)>)> requestMicrophoneAccess;
 

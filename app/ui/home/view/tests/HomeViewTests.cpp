@@ -106,6 +106,7 @@ struct HomeViewTest : ::testing::Test, HomeViewFixture {
     PublishedProperty<bool> recorderNeedsArea { recorderWillChange, false };
     PublishedProperty<std::optional<std::string>> recorderWindowUnavailable { recorderWillChange };
     PublishedProperty<std::optional<std::string>> recorderScreenUnavailable { recorderWillChange };
+    PublishedProperty<std::optional<std::string>> recorderScreenshotUnavailable { recorderWillChange };
     int desktopWindowRecordings = 0;
     std::vector<std::string> desktopWindowScreenshots;
     // The area picker the view opens, with no panels on screen and no pointer or key handling.
@@ -173,6 +174,7 @@ struct HomeViewTest : ::testing::Test, HomeViewFixture {
         services.recorder.needsAreaSelection = &recorderNeedsArea;
         services.recorder.windowCaptureUnavailable = &recorderWindowUnavailable;
         services.recorder.screenCaptureUnavailable = &recorderScreenUnavailable;
+        services.recorder.screenshotUnavailable = &recorderScreenshotUnavailable;
         services.areaSelection = areaSelection;
         services.screens = [this] { return screens; };
         services.tile.executor = &executor;
@@ -399,6 +401,48 @@ TEST_F(HomeViewTest, WhereNothingCanBeRecordedTheToolbarSaysWhyInOneLineAndOffer
     EXPECT_FALSE(notice->isVisible());
     EXPECT_TRUE(record->isEnabled());
     EXPECT_EQ(view->pills().y(), pillsTop);
+}
+
+TEST_F(HomeViewTest, WhereNeitherRecordingNorScreenshotsCanBeMadeTheShotsAreUnavailableAndTheLineSaysWhy)
+{
+    const std::string reason = "No xdg-desktop-portal answers on this desktop\u2019s session bus: install xdg-desktop-portal and your "
+                               "desktop\u2019s portal backend, then reopen Kestrovane to record the screen or take screenshots.";
+    makeView();
+    executor.runUntilIdle();
+    recorderScreenUnavailable.set(reason);
+    recorderScreenshotUnavailable.set(reason);
+    executor.runUntilIdle();
+    ASSERT_TRUE(view->pills().inputs().isScreenshotMode);
+    auto* line = view->findChild<QLabel*>("home_recordingUnavailable_reason");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(view->recordingUnavailableNotice()->isVisible());
+    EXPECT_EQ(line->text().toStdString(), reason);
+    // Every Shot entry is there, unavailable, and says why; a click takes nothing.
+    for (const char* name : { "home_capture_display", "home_capture_window", "home_capture_area", "home_mode_record" }) {
+        SCOPED_TRACE(name);
+        auto* entry = view->findChild<QAbstractButton*>(name);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_TRUE(entry->isVisible());
+        EXPECT_FALSE(entry->isEnabled());
+        EXPECT_EQ(entry->toolTip().toStdString(), reason);
+        EXPECT_EQ(entry->accessibleDescription().toStdString(), reason);
+        QTest::mouseClick(entry, Qt::LeftButton);
+    }
+    executor.runUntilIdle();
+    EXPECT_TRUE(displayScreenshots.empty());
+    EXPECT_FALSE(recorderNeedsArea.get());
+    view->grab().save(QString::fromStdString((test::screenshotFolder() / "home-screenshots-unavailable.png").string()));
+
+    // Where a Screenshot portal comes, Screen and Area take their pictures again and say nothing.
+    recorderScreenshotUnavailable.set(std::nullopt);
+    executor.runUntilIdle();
+    for (const char* name : { "home_capture_display", "home_capture_area" }) {
+        SCOPED_TRACE(name);
+        auto* entry = view->findChild<QAbstractButton*>(name);
+        EXPECT_TRUE(entry->isEnabled());
+        EXPECT_EQ(entry->toolTip().toStdString(), "");
+    }
+    EXPECT_FALSE(view->findChild<QAbstractButton*>("home_capture_window")->isEnabled());
 }
 
 TEST_F(HomeViewTest, WhereTheDesktopChoosesWindowsAWindowCaptureGoesToItsDialogNotToOurPicker)
