@@ -10,6 +10,7 @@
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/NotificationCenter.h"
 #include "platform/exec/WorkerPool.h"
+#include "platform/paths/Paths.h"
 #include "tests/support/Patience.h"
 #include "tests/support/TemporaryDirectory.h"
 
@@ -93,7 +94,9 @@ std::function<std::string()> throws(E error)
 }
 
 struct TextRecognitionTest : ::testing::Test {
-    test::TemporaryDirectory folder;
+    // Under the temporary folder the recovery lease trusts now: another case of this program may have
+    // moved it for the rest of the run (see test::isolatedRecoveryLease).
+    test::TemporaryDirectory folder { Paths::temporaryDirectory() };
     UserDefaults preferences { folder / "preferences.json" };
     ManualClock clock;
     MainExecutor executor { clock };
