@@ -137,6 +137,11 @@ struct WindowSelectionTest : AreaSessionTest {
                 windowRecordings.push_back({ windowID, snapshot.has_value(), restore });
             });
         settle();
+        // The toolkit keeps the last pointer position it was given for the whole program and drops a
+        // move to where it already is, so a case whose first move goes where an earlier case left the
+        // pointer would see no hover. Each selection starts with the pointer where the fixture says it is.
+        if (windowSession->panels().size() == 2)
+            moveTo({ int(mouse.x), int(mouse.y) });
     }
     QWindow* panelWindow(std::size_t index) const { return windowSession->panels().at(index)->windowHandle(); }
     // Toolkit global positions: the first panel starts at the origin.
