@@ -3,6 +3,7 @@
 #include "app/ui/kit/DesignSystem/DSColors.h"
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
 #include "app/ui/kit/Utilities/KestrovaneAppearance.h"
+#include "tests/support/QtAnimationTimer.h"
 #include "tests/support/ScreenshotFolder.h"
 
 #include <QAnimationDriver>
@@ -27,18 +28,25 @@ struct KitTest : ::testing::Test {
     char* argv[2] = { name, nullptr };
     QApplication application { argc, argv };
 
-    // Work the application posted to itself (an animation timer's start, say) is done before it
-    // goes, or the next test's application would wait for it for ever.
+    // Work the application posted to itself (an animation timer's start, say) is done, and Qt's
+    // animation timer ended, before it goes, or the next test's application would wait for them for ever.
     ~KitTest() override
     {
         for (int turn = 0; turn < 3; ++turn)
             QCoreApplication::processEvents();
+        stopQtAnimationTimer();
     }
 };
 
 // Steps the animations of the test by hand: no timers, no sleeping.
 class SteppedDriver final : public QAnimationDriver {
 public:
+    // Stops the driver, so that taking it away starts no other timer in its place.
+    void halt()
+    {
+        if (isRunning())
+            stop();
+    }
     void step(int milliseconds)
     {
         m_elapsed += milliseconds;
@@ -63,10 +71,12 @@ struct SteppedKitTest : KitTest {
     SteppedDriver driver;
 
     void SetUp() override { driver.install(); }
+    // A driver taken away while it runs would hand the animations to Qt's own timer.
     void TearDown() override
     {
         for (int turn = 0; turn < 3; ++turn)
             QCoreApplication::processEvents();
+        driver.halt();
         driver.uninstall();
     }
 };

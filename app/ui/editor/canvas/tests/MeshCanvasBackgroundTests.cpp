@@ -23,11 +23,23 @@ const CanvasMeshGradient meshB { { { 0.5, 0.5, { 0.2, 0.9, 0.4, 1 }, 1 } }, { 0.
 
 // The view with the renderer's real cache and worker, whose results wait in an executor the test runs
 // when it wants them to arrive.
-struct MeshCanvasBackgroundTest : ::testing::Test {
+struct MeshCanvasApplication : ::testing::Test {
     int argc = 1;
     char name[24] = "kv_ui_canvas_tests";
     char* argv[2] = { name, nullptr };
     QApplication application { argc, argv };
+
+    // After the test's view, and its fade, are gone: the stop of Qt's animation timer it posted runs on
+    // this application, or the timer dies with it still counted running and no later application's
+    // animation ever ticks.
+    ~MeshCanvasApplication() override
+    {
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+    }
+};
+
+struct MeshCanvasBackgroundTest : MeshCanvasApplication {
     ManualClock clock;
     MainExecutor executor { clock };
     MeshRenderCache cache;

@@ -80,6 +80,15 @@ struct ClipTrackRowTest : ::testing::Test {
     char name[24] = "kv_ui_timeline_tests";
     char* argv[2] = { name, nullptr };
     QApplication application { argc, argv };
+
+    // After the test's rows, and their fades, are gone: the stop of Qt's animation timer they posted
+    // runs on this application, or the timer dies with it still counted running and no later
+    // application's animation ever ticks.
+    ~ClipTrackRowTest() override
+    {
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+    }
 };
 
 // Three clips of 10 s over a content 1200 points wide: 40 points per second, bars of 400 points.
