@@ -1,7 +1,8 @@
-#include "app/ui/editor/timeline/tests/TimelineTestHost.h"
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/ui/editor/timeline/tests/TimelineTestApplication.h"
+#include "app/ui/editor/timeline/tests/TimelineTestHost.h"
 
 #include "app/ui/editor/timeline/ClipTrackRow.h"
 #include "app/ui/editor/timeline/ClipView.h"
@@ -75,20 +76,7 @@ QAction& action(QMenu& menu, const char* objectName)
     throw std::runtime_error(std::string("no menu item ") + objectName);
 }
 
-struct ClipTrackRowTest : ::testing::Test {
-    int argc = 1;
-    char name[24] = "kv_ui_timeline_tests";
-    char* argv[2] = { name, nullptr };
-    QApplication application { argc, argv };
-
-    // After the test's rows, and their fades, are gone: the stop of Qt's animation timer they posted
-    // runs on this application, or the timer dies with it still counted running and no later
-    // application's animation ever ticks.
-    ~ClipTrackRowTest() override
-    {
-        for (int turn = 0; turn < 3; ++turn)
-            QCoreApplication::processEvents();
-    }
+struct ClipTrackRowTest : test::TimelineTestApplication {
 };
 
 // Three clips of 10 s over a content 1200 points wide: 40 points per second, bars of 400 points.

@@ -1,7 +1,8 @@
-#include "app/ui/editor/timeline/ClipTrackRow.h"
 #include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/ui/editor/timeline/ClipTrackRow.h"
 #include "app/ui/editor/timeline/ClipView.h"
+#include "app/ui/editor/timeline/tests/TimelineTestApplication.h"
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
 
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
@@ -50,11 +51,7 @@ struct Pointer {
     void release() { send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton); }
 };
 
-struct ClipViewTest : ::testing::Test {
-    int argc = 1;
-    char name[24] = "kv_ui_timeline_tests";
-    char* argv[2] = { name, nullptr };
-    QApplication application { argc, argv };
+struct ClipViewTest : test::TimelineTestApplication {
     ManualClock clock;
     int ticks = 0;
     DSHaptics haptics { clock, [this](DSHaptics::Pattern) { ++ticks; } };

@@ -3,6 +3,7 @@
 #include "app/ui/editor/timeline/PlayheadCoreView.h"
 #include "app/ui/editor/timeline/SmoothTimelinePlayheadView.h"
 #include "app/ui/editor/timeline/TimelinePlayheadAutoScroll.h"
+#include "app/ui/editor/timeline/tests/TimelineTestApplication.h"
 #include "app/ui/kit/DesignSystem/Components/DSAccessibilityHidden.h"
 
 #include <QApplication>
@@ -54,11 +55,7 @@ struct PaintedRow final : QWidget {
     void paintEvent(QPaintEvent* event) override { painted.push_back(event->rect()); }
 };
 
-struct PlayheadTest : ::testing::Test {
-    int argc = 1;
-    char name[24] = "kv_ui_timeline_tests";
-    char* argv[2] = { name, nullptr };
-    QApplication application { argc, argv };
+struct PlayheadTest : test::TimelineTestApplication {
     VideoEditor video { {}, { clipOver(0, 60) } };
     ManualLinks links;
     bool reducesMotion = false;
@@ -85,11 +82,6 @@ struct PlayheadTest : ::testing::Test {
                 .screenRefreshRate = [](const QWidget&) { return 144.0; },
                 .reducesMotion = [this] { return reducesMotion; } },
             &host);
-    }
-    ~PlayheadTest() override
-    {
-        for (int turn = 0; turn < 3; ++turn)
-            QCoreApplication::processEvents();
     }
 
     SmoothTimelinePlayheadView::Inputs inputs(double offset = 0, double width = 6000, double duration = 60)

@@ -1,6 +1,7 @@
 #include "app/ui/editor/timeline/ClipSpeedMenu.h"
 #include "app/ui/editor/timeline/TimelineSpeedControl.h"
 #include "app/ui/editor/timeline/TimelineSpeedPopoverContent.h"
+#include "app/ui/editor/timeline/tests/TimelineTestApplication.h"
 #include "app/ui/kit/DesignSystem/Components/DSPopover.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCompactSlider.h"
 
@@ -18,11 +19,7 @@
 
 namespace kestrovane::TimelineSpeedControlTests {
 
-struct SpeedControlTest : ::testing::Test {
-    int argc = 1;
-    char name[24] = "kv_ui_timeline_tests";
-    char* argv[2] = { name, nullptr };
-    QApplication application { argc, argv };
+struct SpeedControlTest : test::TimelineTestApplication {
     std::vector<double> applied;
     int spaces = 0;
     std::vector<bool> focusReports;

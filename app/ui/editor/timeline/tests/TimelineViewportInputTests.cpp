@@ -1,5 +1,6 @@
 #include "app/ui/editor/timeline/TimelineViewportInputBridge.h"
 #include "app/ui/editor/timeline/TimelineViewportScrollRules.h"
+#include "app/ui/editor/timeline/tests/TimelineTestApplication.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -29,11 +30,7 @@ struct Rows final : QWidget {
     void wheelEvent(QWheelEvent*) override { ++wheels; }
 };
 
-struct ViewportInputTest : ::testing::Test {
-    int argc = 1;
-    char name[24] = "kv_ui_timeline_tests";
-    char* argv[2] = { name, nullptr };
-    QApplication application { argc, argv };
+struct ViewportInputTest : test::TimelineTestApplication {
     QWidget window;
     Rows* rows = nullptr;
     TimelineViewportInputBridge* bridge = nullptr;
@@ -60,11 +57,6 @@ struct ViewportInputTest : ::testing::Test {
         bridge->setGeometry(50, 0, 500, 200);
         window.show();
         QCoreApplication::processEvents();
-    }
-    ~ViewportInputTest() override
-    {
-        for (int turn = 0; turn < 3; ++turn)
-            QCoreApplication::processEvents();
     }
 
     // A wheel event sent to the rows at a window point: answers whether the rows received it.

@@ -1,6 +1,7 @@
 #include "app/ui/editor/timeline/TimelineZoomControls.h"
-#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCompactSlider.h"
 #include "app/ui/editor/timeline/TimelineZoomValueBubble.h"
+#include "app/ui/editor/timeline/tests/TimelineTestApplication.h"
+#include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCompactSlider.h"
 #include "app/ui/kit/DesignSystem/Components/PlaybackBarIconButton.h"
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
 #include "platform/exec/Clock.h"
@@ -19,11 +20,7 @@
 
 namespace kestrovane::TimelineZoomControlsTests {
 
-struct ZoomStripTest : ::testing::Test {
-    int argc = 1;
-    char name[24] = "kv_ui_timeline_tests";
-    char* argv[2] = { name, nullptr };
-    QApplication application { argc, argv };
+struct ZoomStripTest : test::TimelineTestApplication {
     std::vector<double> asked;
     int spaces = 0;
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
