@@ -3,6 +3,7 @@
 #include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/zoom/EditorZoom.h"
+#include "app/ui/editor/timeline/tests/TimelineTestApplication.h"
 
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
@@ -24,18 +25,7 @@ namespace kestrovane::TimelineCommandsTests {
 
 using namespace kestrovane::test;
 
-struct TimelineCommandsTest : ::testing::Test {
-    int argc = 1;
-    char name[24] = "kv_ui_timeline_tests";
-    char* argv[2] = { name, nullptr };
-    QApplication application { argc, argv };
-
-    ~TimelineCommandsTest() override
-    {
-        for (int turn = 0; turn < 3; ++turn)
-            QCoreApplication::processEvents();
-    }
-};
+struct TimelineCommandsTest : test::TimelineTestApplication { };
 
 void settle()
 {

@@ -1,4 +1,5 @@
 #include "app/ui/editor/timeline/TimelineRuler.h"
+#include "app/ui/editor/timeline/tests/TimelineTestApplication.h"
 #include "tests/support/ScreenshotFolder.h"
 
 #include <QApplication>
@@ -13,12 +14,7 @@
 
 namespace kestrovane::TimelineRulerTests {
 
-struct TimelineRulerTest : ::testing::Test {
-    int argc = 1;
-    char name[24] = "kv_ui_timeline_tests";
-    char* argv[2] = { name, nullptr };
-    QApplication application { argc, argv };
-};
+struct TimelineRulerTest : test::TimelineTestApplication { };
 
 QStringList texts(const TimelineRuler::Layout& layout)
 {

@@ -2,6 +2,7 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
+#include "app/ui/editor/timeline/tests/TimelineTestApplication.h"
 
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
@@ -28,18 +29,7 @@ namespace kestrovane::TimelineViewTests {
 
 using namespace kestrovane::test;
 
-struct TimelineViewTest : ::testing::Test {
-    int argc = 1;
-    char name[24] = "kv_ui_timeline_tests";
-    char* argv[2] = { name, nullptr };
-    QApplication application { argc, argv };
-
-    ~TimelineViewTest() override
-    {
-        for (int turn = 0; turn < 3; ++turn)
-            QCoreApplication::processEvents();
-    }
-};
+struct TimelineViewTest : test::TimelineTestApplication { };
 
 // Lets the layout that published changes scheduled run.
 void settle()
