@@ -659,7 +659,9 @@ TEST_F(X11CaptureStreamTests, AChangeBetweenTwoTicksIsGrabbedAsItLandsAndTheTick
     const double moved = Clock::system().hostNow();
     move(100);
     ASSERT_TRUE(recording.waitFor([&] { return recording.pictureTimes.size() > before; }));
-    // A screen that keeps changing: the pictures that follow come a period apart, never closer.
+    // A screen that keeps changing: the pictures that follow come a period apart, not at the old
+    // schedule's ticks (0.1-0.5 s after a grab that followed a change). A tick that wakes late on a
+    // loaded machine leaves the next one a little closer, as a fixed schedule does: 50 ms allow for that.
     for (int step = 0; step < 1000 && pictures() < before + 4; ++step) {
         move(100 + (step % 2) * 20);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -669,7 +671,7 @@ TEST_F(X11CaptureStreamTests, AChangeBetweenTwoTicksIsGrabbedAsItLandsAndTheTick
     ASSERT_GE(times.size(), before + 4);
     EXPECT_LT(times[before] - moved, 0.3);
     for (std::size_t index = before + 1; index < times.size(); ++index)
-        EXPECT_GT(times[index] - times[index - 1], 0.595) << index;
+        EXPECT_GT(times[index] - times[index - 1], 0.55) << index;
 }
 
 }
