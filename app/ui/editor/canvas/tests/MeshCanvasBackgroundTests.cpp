@@ -6,6 +6,7 @@
 #include "platform/exec/Clock.h"
 #include "platform/exec/MainExecutor.h"
 #include "platform/exec/WorkerPool.h"
+#include "tests/support/OwnedApplicationTest.h"
 
 #include <QApplication>
 #include <QImage>
@@ -22,24 +23,8 @@ const CanvasMeshGradient meshA { { { 0.2, 0.3, { 0.1, 0.5, 0.9, 1 }, 1 }, { 0.8,
 const CanvasMeshGradient meshB { { { 0.5, 0.5, { 0.2, 0.9, 0.4, 1 }, 1 } }, { 0.1, 0.1, 0.4, 1 }, 0.4, 0, 5 };
 
 // The view with the renderer's real cache and worker, whose results wait in an executor the test runs
-// when it wants them to arrive.
-struct MeshCanvasApplication : ::testing::Test {
-    int argc = 1;
-    char name[24] = "kv_ui_canvas_tests";
-    char* argv[2] = { name, nullptr };
-    QApplication application { argc, argv };
-
-    // After the test's view, and its fade, are gone: the stop of Qt's animation timer it posted runs on
-    // this application, or the timer dies with it still counted running and no later application's
-    // animation ever ticks.
-    ~MeshCanvasApplication() override
-    {
-        for (int turn = 0; turn < 3; ++turn)
-            QCoreApplication::processEvents();
-    }
-};
-
-struct MeshCanvasBackgroundTest : MeshCanvasApplication {
+// when it wants them to arrive, on an application of its own that outlives the view and its fade.
+struct MeshCanvasBackgroundTest : test::OwnedApplicationTest {
     ManualClock clock;
     MainExecutor executor { clock };
     MeshRenderCache cache;

@@ -1,7 +1,7 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
-#include "app/ui/editor/timeline/tests/TimelineTestApplication.h"
+#include "tests/support/OwnedApplicationTest.h"
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
 
 #include "app/ui/editor/timeline/ClipTrackRow.h"
@@ -76,7 +76,7 @@ QAction& action(QMenu& menu, const char* objectName)
     throw std::runtime_error(std::string("no menu item ") + objectName);
 }
 
-struct ClipTrackRowTest : test::TimelineTestApplication {
+struct ClipTrackRowTest : test::OwnedApplicationTest {
 };
 
 // Three clips of 10 s over a content 1200 points wide: 40 points per second, bars of 400 points.

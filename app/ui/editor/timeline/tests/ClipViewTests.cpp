@@ -2,7 +2,7 @@
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/ui/editor/timeline/ClipTrackRow.h"
 #include "app/ui/editor/timeline/ClipView.h"
-#include "app/ui/editor/timeline/tests/TimelineTestApplication.h"
+#include "tests/support/OwnedApplicationTest.h"
 #include "app/ui/editor/timeline/tests/TimelineTestHost.h"
 
 #include "app/editor/tests/VideoAnnotationTestSupport.h"
@@ -51,7 +51,7 @@ struct Pointer {
     void release() { send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton); }
 };
 
-struct ClipViewTest : test::TimelineTestApplication {
+struct ClipViewTest : test::OwnedApplicationTest {
     ManualClock clock;
     int ticks = 0;
     DSHaptics haptics { clock, [this](DSHaptics::Pattern) { ++ticks; } };

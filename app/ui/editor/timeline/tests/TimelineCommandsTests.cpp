@@ -3,7 +3,7 @@
 #include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
 #include "app/editor/zoom/EditorZoom.h"
-#include "app/ui/editor/timeline/tests/TimelineTestApplication.h"
+#include "tests/support/OwnedApplicationTest.h"
 
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
@@ -25,7 +25,7 @@ namespace kestrovane::TimelineCommandsTests {
 
 using namespace kestrovane::test;
 
-struct TimelineCommandsTest : test::TimelineTestApplication { };
+struct TimelineCommandsTest : test::OwnedApplicationTest { };
 
 void settle()
 {

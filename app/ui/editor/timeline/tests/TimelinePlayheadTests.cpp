@@ -3,7 +3,7 @@
 #include "app/ui/editor/timeline/PlayheadCoreView.h"
 #include "app/ui/editor/timeline/SmoothTimelinePlayheadView.h"
 #include "app/ui/editor/timeline/TimelinePlayheadAutoScroll.h"
-#include "app/ui/editor/timeline/tests/TimelineTestApplication.h"
+#include "tests/support/OwnedApplicationTest.h"
 #include "app/ui/kit/DesignSystem/Components/DSAccessibilityHidden.h"
 
 #include <QApplication>
@@ -55,7 +55,7 @@ struct PaintedRow final : QWidget {
     void paintEvent(QPaintEvent* event) override { painted.push_back(event->rect()); }
 };
 
-struct PlayheadTest : test::TimelineTestApplication {
+struct PlayheadTest : test::OwnedApplicationTest {
     VideoEditor video { {}, { clipOver(0, 60) } };
     ManualLinks links;
     bool reducesMotion = false;

@@ -1,5 +1,5 @@
 #include "app/ui/editor/timeline/TimelineRuler.h"
-#include "app/ui/editor/timeline/tests/TimelineTestApplication.h"
+#include "tests/support/OwnedApplicationTest.h"
 #include "tests/support/ScreenshotFolder.h"
 
 #include <QApplication>
@@ -14,7 +14,7 @@
 
 namespace kestrovane::TimelineRulerTests {
 
-struct TimelineRulerTest : test::TimelineTestApplication { };
+struct TimelineRulerTest : test::OwnedApplicationTest { };
 
 QStringList texts(const TimelineRuler::Layout& layout)
 {

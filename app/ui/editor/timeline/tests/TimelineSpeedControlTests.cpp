@@ -1,7 +1,7 @@
 #include "app/ui/editor/timeline/ClipSpeedMenu.h"
 #include "app/ui/editor/timeline/TimelineSpeedControl.h"
 #include "app/ui/editor/timeline/TimelineSpeedPopoverContent.h"
-#include "app/ui/editor/timeline/tests/TimelineTestApplication.h"
+#include "tests/support/OwnedApplicationTest.h"
 #include "app/ui/kit/DesignSystem/Components/DSPopover.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCompactSlider.h"
 
@@ -19,7 +19,7 @@
 
 namespace kestrovane::TimelineSpeedControlTests {
 
-struct SpeedControlTest : test::TimelineTestApplication {
+struct SpeedControlTest : test::OwnedApplicationTest {
     std::vector<double> applied;
     int spaces = 0;
     std::vector<bool> focusReports;

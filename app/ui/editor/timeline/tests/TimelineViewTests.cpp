@@ -2,7 +2,7 @@
 #include "app/editor/annotations/EditorAnnotations.h"
 #include "app/editor/playback/EditorPlayback.h"
 #include "app/editor/timeline/EditorTimelineModel.h"
-#include "app/ui/editor/timeline/tests/TimelineTestApplication.h"
+#include "tests/support/OwnedApplicationTest.h"
 
 #include "app/editor/captions/EditorCaptions.h"
 #include "app/editor/captions/TranscriptEditorSession.h"
@@ -29,7 +29,7 @@ namespace kestrovane::TimelineViewTests {
 
 using namespace kestrovane::test;
 
-struct TimelineViewTest : test::TimelineTestApplication { };
+struct TimelineViewTest : test::OwnedApplicationTest { };
 
 // Lets the layout that published changes scheduled run.
 void settle()

@@ -1,6 +1,6 @@
 #include "app/ui/editor/timeline/TimelineViewportInputBridge.h"
 #include "app/ui/editor/timeline/TimelineViewportScrollRules.h"
-#include "app/ui/editor/timeline/tests/TimelineTestApplication.h"
+#include "tests/support/OwnedApplicationTest.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -30,7 +30,7 @@ struct Rows final : QWidget {
     void wheelEvent(QWheelEvent*) override { ++wheels; }
 };
 
-struct ViewportInputTest : test::TimelineTestApplication {
+struct ViewportInputTest : test::OwnedApplicationTest {
     QWidget window;
     Rows* rows = nullptr;
     TimelineViewportInputBridge* bridge = nullptr;

@@ -1,6 +1,6 @@
 #include "app/ui/editor/timeline/TimelineZoomControls.h"
 #include "app/ui/editor/timeline/TimelineZoomValueBubble.h"
-#include "app/ui/editor/timeline/tests/TimelineTestApplication.h"
+#include "tests/support/OwnedApplicationTest.h"
 #include "app/ui/kit/DesignSystem/Components/Liquid/LiquidCompactSlider.h"
 #include "app/ui/kit/DesignSystem/Components/PlaybackBarIconButton.h"
 #include "app/ui/kit/DesignSystem/MotionPreferences.h"
@@ -20,7 +20,7 @@
 
 namespace kestrovane::TimelineZoomControlsTests {
 
-struct ZoomStripTest : test::TimelineTestApplication {
+struct ZoomStripTest : test::OwnedApplicationTest {
     std::vector<double> asked;
     int spaces = 0;
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
